@@ -1,0 +1,35 @@
+#include "app/commands.h"
+#include "app/placement.h"
+#include "face/f_cursor_gaze.h"
+#include "forms/application.h"
+#include "forms/errors.h"
+#include "forms/numbers.h"
+
+using namespace Commands;
+using forms::ResumeNext;
+
+void Main()
+{
+    if (forms::ResumeNextIf([] { return forms::App.PrevInstance(); }))
+        forms::End();
+
+    InitAppPaths();
+    InitIni();
+
+    std::wstring topText;
+    std::wstring leftText;
+    ResumeNext([&] { topText = ReadIni(AppName, L"Top", IniFile, L""); });
+    ResumeNext([&] { leftText = ReadIni(AppName, L"Left", IniFile, L""); });
+
+    // Not loaded yet: the first position set loads it, shaped and topmost, while still hidden.
+    static fCursorGaze face;
+    if (topText.empty() && leftText.empty()) {
+        ResumeNext([] { face.SetTop(0); });
+        ResumeNext([] { face.SetLeft(TopCentreLeft(forms::Screen.Width(), face.Width())); });
+    } else {
+        ResumeNext([&] { face.SetTop(forms::ToSingle(forms::LeadingNumber(topText))); });
+        ResumeNext([&] { face.SetLeft(forms::ToSingle(forms::LeadingNumber(leftText))); });
+    }
+
+    ResumeNext([] { face.Show(); });
+}

@@ -1,0 +1,134 @@
+#include "app/commands.h"
+
+#include "forms/application.h"
+#include "forms/errors.h"
+#include "forms/text.h"
+#include "winapi.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Commands {
+
+using forms::FromAnsi;
+using forms::ResumeNext;
+using forms::ToAnsi;
+
+std::wstring AppPath;
+std::wstring ExeName;
+std::wstring AppName;
+std::wstring IniFile;
+
+void InitAppPaths()
+{
+    ResumeNext([] { AppPath = forms::App.Path(); });
+    ResumeNext([] { AddBackslash(AppPath); });
+    ResumeNext([] { ExeName = forms::App.EXEName(); });
+}
+
+void InitIni()
+{
+    ResumeNext([] { AppName = L"Tarvell's Glimmerkin"; });
+    std::wstring exePath;
+    ResumeNext([&] { exePath = ExpandPathName(AppPath + ExeName + L".exe"); });
+    ResumeNext([&] {
+        if (exePath.size() < 3)
+            throw forms::Error("path too short for an extension");
+        IniFile = exePath.substr(0, exePath.size() - 3) + L"ini";
+    });
+}
+
+void AddBackslash(std::wstring& path)
+{
+    const wchar_t separator = forms::PathSeparator();
+    if (path.empty() || path.back() != separator)
+        path += separator;
+}
+
+std::wstring ReadIni(const std::wstring& section, const std::wstring& key, const std::wstring& file,
+                     const std::wstring& defaultValue)
+{
+    std::string buffer(2048, ' ');
+    std::int16_t n = 0;
+    // Without a path Windows would look in its own folder.
+    ResumeNext([&] {
+        if (!file.empty())
+            n = static_cast<std::int16_t>(GetPrivateProfileStringA(
+                ToAnsi(forms::UpperCase(section)).c_str(), ToAnsi(forms::UpperCase(key)).c_str(), "",
+                buffer.data(), static_cast<DWORD>(buffer.size()), ToAnsi(file).c_str()));
+    });
+    std::wstring result;
+    ResumeNext([&] {
+        result = n > 0 ? FromAnsi(std::string_view(buffer.data(), static_cast<std::size_t>(n)))
+                       : defaultValue;
+    });
+    return result;
+}
+
+void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+              const std::wstring& file)
+{
+    ResumeNext([&] {
+        if (!file.empty())
+            WritePrivateProfileStringA(ToAnsi(section).c_str(), ToAnsi(key).c_str(),
+                                       ToAnsi(value).c_str(), ToAnsi(file).c_str());
+    });
+}
+
+namespace {
+
+std::wstring TextBeforeNul(const std::string& buffer)
+{
+    return FromAnsi(std::string_view(buffer.data(), buffer.find('\0') == std::string::npos
+                                                        ? buffer.size()
+                                                        : buffer.find('\0')));
+}
+
+bool StartsWord(wchar_t previous)
+{
+    for (const wchar_t separator : {L' ', L'-', L'(', L'_', forms::PathSeparator()})
+        if (previous == separator)
+            return true;
+    return false;
+}
+
+std::wstring NormaliseCase(const std::wstring& path)
+{
+    std::wstring result = path;
+    for (std::size_t i = 1; i < result.size(); ++i) {
+        const std::wstring_view letter(&result[i], 1);
+        result[i] = (StartsWord(result[i - 1]) ? forms::UpperCase(letter) : forms::LowerCase(letter))[0];
+    }
+    if (!result.empty())
+        result[0] = forms::UpperCase(std::wstring_view(&result[0], 1))[0];
+    return result;
+}
+
+} // namespace
+
+std::wstring ExpandPathName(std::wstring path)
+{
+    std::string buffer(260, '\0');
+    const std::wstring copy = path;
+    std::wstring result;
+    DWORD r = 0;
+    ResumeNext([&] {
+        r = GetLongPathNameA(ToAnsi(path).c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    });
+    // A long form that needs more than the buffer comes back as the size it needs.
+    ResumeNext([&] {
+        if (r > buffer.size()) {
+            buffer.assign(r, '\0');
+            r = GetLongPathNameA(ToAnsi(path).c_str(), buffer.data(), r);
+            if (r >= buffer.size())
+                r = 0;
+        }
+    });
+    if (r != 0)
+        ResumeNext([&] { result = TextBeforeNul(buffer); });
+    else
+        ResumeNext([&] { result = NormaliseCase(copy); });
+    return result;
+}
+
+} // namespace Commands

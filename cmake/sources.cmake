@@ -1,0 +1,31 @@
+# Platform-free logic: the same sources on every system.
+add_library(pure STATIC
+  forms/numbers.cpp
+  forms/circle_raster.cpp
+  forms/reach.cpp
+  face/eye_tracking.cpp
+  app/placement.cpp
+)
+target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/forms/${FORMS_BACKEND})
+target_link_libraries(pure PRIVATE strict)
+
+if(GLIMMERKIN_PURE_ONLY)
+  return()
+endif()
+
+# The forms run time: one interface, one backend.
+file(GLOB forms_backend_sources CONFIGURE_DEPENDS forms/${FORMS_BACKEND}/*.cpp)
+list(FILTER forms_backend_sources EXCLUDE REGEX "/entry\\.cpp$")
+add_library(forms STATIC forms/timer.cpp forms/locale_numbers.cpp ${forms_backend_sources})
+target_link_libraries(forms PUBLIC pure PRIVATE strict)
+
+# The program's own code, without the entry point, so that the tests can link it.
+add_library(program STATIC
+  app/app_modul.cpp
+  app/commands.cpp
+  face/f_cursor_gaze.cpp
+  trimmer/c_trimmer.cpp
+)
+target_link_libraries(program PUBLIC forms PRIVATE strict)
+
+include(cmake/${FORMS_BACKEND}.cmake)

@@ -1,0 +1,34 @@
+#pragma once
+#include <stdexcept>
+
+namespace forms {
+
+// A run-time error: a failed call or property access, a conversion out of range, an overflow.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One statement under resume-next trapping: if it fails it is abandoned and execution goes on,
+// and whatever it would have set keeps its previous value.
+template <class Statement>
+void ResumeNext(Statement&& statement) noexcept
+{
+    try {
+        statement();
+    } catch (...) {
+    }
+}
+
+// The condition of an if-statement under resume-next trapping: a failed condition enters the
+// then-branch.
+template <class Condition>
+bool ResumeNextIf(Condition&& condition) noexcept
+{
+    try {
+        return condition();
+    } catch (...) {
+        return true;
+    }
+}
+
+} // namespace forms

@@ -1,0 +1,11 @@
+#include "forms/numbers.h"
+#include "forms/text.h"
+
+namespace forms {
+
+std::wstring ToText(float value)
+{
+    return ToText(value, DecimalSeparator());
+}
+
+} // namespace forms

@@ -1,0 +1,3 @@
+#pragma once
+// On Windows the program calls the real Windows API.
+#include <windows.h>
