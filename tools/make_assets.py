@@ -36,7 +36,8 @@ FACE_EYE_RIGHT = (106.0, 92.0)
 
 # Head outline in face.bmp coordinates, clockwise from the top of the hair.
 # It cuts through the hair at the top and sides (the hair is wider than the
-# window), tucks in under the left ear, follows the jaw, and closes just below the chin above the collar.
+# window), hugs the left ear, follows the jaw, and closes across the neck
+# just above the collar.
 # Each side only ever goes downwards, so every row is a single run.
 OUTLINE = [
     (75, 3), (105, 5), (129, 13), (142, 29), (147, 55), (147, 85),
