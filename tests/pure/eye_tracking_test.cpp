@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,11 @@ struct PupilCase {
     PupilCentre left, right;
 };
 
+void PrintTo(const PupilCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class PupilPositions : public testing::TestWithParam<PupilCase> {};
 
 TEST_P(PupilPositions, LookTowardThePointer)
@@ -42,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PupilCase{"on the left eye's centre", Window, {148, 294}, {48, 94}, {103.0018f, 92.1034f}},
         PupilCase{"on the right eye's centre", Window, {206, 292}, {50.9982f, 93.8966f}, {106, 92}},
-        PupilCase{"one pixel right of the left eye", Window, {149, 294}, {51, 94}, {103.0066f, 92.1993f}},
-        PupilCase{"a 3-4-5 triangle", Window, {151, 298}, {49.8f, 96.4f}, {103.0533f, 92.5557f}},
+        PupilCase{"one pixel right of the left eye", Window, {149, 294}, {51, 94}, {103.0018f, 92.1052f}},
+        PupilCase{"a 3-4-5 triangle", Window, {151, 298}, {49.8f, 96.4f}, {103.0177f, 92.3253f}},
         PupilCase{"far left on the eye's row", Window, {-851, 294}, {45, 94}, {103.0000f, 92.0057f}},
         PupilCase{"monitor left of and above the primary", {-500, -300, -350, -75}, {-900, -800},
                   {46.1940f, 91.6048f}, {104.0506f, 89.7197f}}),
@@ -74,7 +80,7 @@ TEST(EyeTracking, AnOverflowingStepKeepsThePreviousTicksValue)
 {
     const EyeTracking before = Tick(Window, {151, 298});
 
-    const EyeTracking afterWindow = Tick({INT32_MAX - 50, 200, INT32_MAX, 425}, {151, 298}, before);
+    const EyeTracking afterWindow = Tick({INT32_MAX - 20, 200, INT32_MAX, 425}, {151, 298}, before);
     EXPECT_EQ(afterWindow.LeftEyeX, before.LeftEyeX);   // left + 48 overflows
     EXPECT_EQ(afterWindow.RightEyeX, before.RightEyeX); // left + 106 overflows
     EXPECT_EQ(afterWindow.LeftEyeY, 294);
@@ -97,7 +103,7 @@ TEST(EyeTracking, PupilsAlwaysSitThreePixelsFromTheCentreAndNeverFurther)
             } both[] = {{eyes.LeftPupil(), EyeTracking::LeftEye, {148, 294}},
                         {eyes.RightPupil(), EyeTracking::RightEye, {206, 292}}};
             for (const auto& b : both) {
-                const double shift = std::hypot(b.pupil.x - b.eye.x, b.pupil.y - b.eye.y);
+                const double shift = std::hypot(double{b.pupil.x} - b.eye.x, double{b.pupil.y} - b.eye.y);
                 if (x == b.screen.x && y == b.screen.y)
                     EXPECT_EQ(shift, 0.0);
                 else

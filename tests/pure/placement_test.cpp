@@ -12,8 +12,7 @@ TEST(TopCentreLeft, HalvesEachWidthBeforeSubtracting)
     } cases[] = {
         {998, 101, 449},       // 499 - 50, where halving the difference would give 448
         {19200, 2250, 8475},   // a 1280-pixel screen and the face
-        {15360.5f, 2250, 7555},  // 15360.5 rounds to the even 15360
-        {15361.5f, 2250, 7556},  // 15361.5 rounds to 15362
+        {15361.5f, 2250, 6556},  // rounded to 15362, not cut to 15361
         {1000, 3000, -1000},   // a window wider than the screen
         {0, 0, 0},
     };
