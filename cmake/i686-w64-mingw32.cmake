@@ -1,15 +1,28 @@
-# Cross-compiling the 32-bit Windows program with Debian's mingw-w64.
+# Cross-compiling the 32-bit Windows program with Debian's mingw-w64, in its POSIX-threads
+# flavour: GoogleTest needs std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(triple i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${triple}-gcc)
-set(CMAKE_CXX_COMPILER ${triple}-g++)
+set(CMAKE_C_COMPILER ${triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 
+# Doubles computed as doubles, as on every other system, not in x87 extended precision.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
+# Doubles computed as doubles, as on every other system, not in x87 extended precision.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# Doubles computed as doubles, as on every other system, not in x87 extended precision.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+# Doubles computed as doubles, as on every other system, not in x87 extended precision.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Tests run in Wine; the wrapper gives them a prefix and a display.

@@ -85,7 +85,7 @@ public:
 
 protected:
     virtual void Form_Load() {}
-    virtual void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {}
+    virtual void Form_MouseDown(std::int16_t /*button*/, std::int16_t /*shift*/, float /*x*/, float /*y*/) {}
     virtual void Form_DblClick() {}
 
 private:

@@ -26,8 +26,8 @@ TEST(FaceWindow, LoadsHiddenCutToTheFaceAndTopmost)
     EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(face.ScaleMode(), forms::ScalePixels);
     EXPECT_FALSE(face.AutoRedraw());
-    EXPECT_EQ(face.Width(), 2250);
-    EXPECT_EQ(face.Height(), 3375);
+    EXPECT_EQ(face.Width(), 2250.0f);
+    EXPECT_EQ(face.Height(), 3375.0f);
 
     for (const POINT cut : {POINT{0, 0}, POINT{149, 0}, POINT{0, 224}, POINT{149, 224}, POINT{75, 0}})
         EXPECT_FALSE(InRegion(window, cut.x, cut.y)) << cut.x << "," << cut.y;

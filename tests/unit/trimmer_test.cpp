@@ -101,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"..aaaa", ".a.aaa", "aaaaaa"}, {"..#", ".#."}},
         TrimCase{"a picture smaller than the client area: the background shows and stays", 4, 3,
                  {"..", ".a"}, {"..##", ".###", "####"}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST(TrimForm, AClientAreaWithoutWidthOrHeightShowsNothing)
 {
-    for (const auto [width, height] : {std::pair{0, 3}, std::pair{3, 0}}) {
+    for (const auto& [width, height] : {std::pair{0, 3}, std::pair{3, 0}}) {
         const forms::FormDefinition definition = Borderless(width, height);
         forms::Form form(definition);
         form.SetPicture(PictureOf({"..", ".a"}));
