@@ -2,10 +2,10 @@
 
 #include "forms/errors.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cmath>
-#include <limits>
-#include <system_error>
+#include <cstdio>
+#include <cstdlib>
 
 namespace forms {
 
@@ -51,9 +51,6 @@ private:
     std::size_t position_ = 0;
 };
 
-// Enough to tell a result too large from one too small; far beyond any double's exponent.
-constexpr std::int64_t ExponentCap = 1'000'000'000;
-
 } // namespace
 
 std::int32_t Add(std::int32_t a, std::int32_t b)
@@ -96,82 +93,49 @@ float ToSingle(double value)
 
 double LeadingNumber(std::wstring_view text)
 {
-    // The characters for from_chars, which takes neither blanks nor a "+".
+    // The number without its blanks, for strtod. The program never leaves the "C" locale, so
+    // the decimal point there is "." whatever the user's regional settings.
     std::string number;
     Reader reader(text);
+    const auto take = [&] {
+        number += static_cast<char>(reader.Peek());
+        reader.Next();
+    };
+    const auto takeDigits = [&] {
+        const bool any = IsDigit(reader.Peek());
+        while (IsDigit(reader.Peek()))
+            take();
+        return any;
+    };
 
-    if (reader.Peek() == L'-') {
-        number += '-';
-        reader.Next();
-    } else if (reader.Peek() == L'+') {
-        reader.Next();
-    }
-
-    // Where the first significant digit stands relative to the decimal point, so that a
-    // result out of range can be told to be too large or too small.
-    bool anyDigit = false;
-    bool significant = false;
-    std::int64_t leadingExponent = 0;
-    while (IsDigit(reader.Peek())) {
-        const wchar_t c = reader.Peek();
-        anyDigit = true;
-        significant = significant || c != L'0';
-        if (significant)
-            ++leadingExponent;
-        number += static_cast<char>(c);
-        reader.Next();
-    }
+    if (reader.Peek() == L'-' || reader.Peek() == L'+')
+        take();
+    bool anyDigit = takeDigits();
     if (reader.Peek() == L'.') {
-        number += '.';
-        reader.Next();
-        while (IsDigit(reader.Peek())) {
-            const wchar_t c = reader.Peek();
-            anyDigit = true;
-            if (!significant && c == L'0')
-                --leadingExponent;
-            significant = significant || c != L'0';
-            number += static_cast<char>(c);
-            reader.Next();
-        }
+        take();
+        anyDigit = takeDigits() || anyDigit;
     }
     if (!anyDigit)
         return 0.0;
 
-    // An exponent counts only with a digit; otherwise the number ended before the "E", and
-    // nothing after it is read anyway.
-    std::int64_t exponent = 0;
+    // An exponent counts only with a digit; otherwise the number ends before the "E".
     if (reader.Peek() == L'E' || reader.Peek() == L'e') {
         reader.Next();
-        bool negative = false;
+        std::string exponent = "e";
         if (reader.Peek() == L'-' || reader.Peek() == L'+') {
-            negative = reader.Peek() == L'-';
+            exponent += static_cast<char>(reader.Peek());
             reader.Next();
         }
         if (IsDigit(reader.Peek())) {
-            number += negative ? "e-" : "e";
-            while (IsDigit(reader.Peek())) {
-                const wchar_t c = reader.Peek();
-                number += static_cast<char>(c);
-                if (exponent < ExponentCap)
-                    exponent = exponent * 10 + (c - L'0');
-                reader.Next();
-            }
-            if (negative)
-                exponent = -exponent;
+            number += exponent;
+            takeDigits();
         }
     }
 
-    double value = 0.0;
-    const char* const first = number.data();
-    const char* const last = first + number.size();
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) {
-        // from_chars says the same for both ends: too small is 0, too large raises.
-        if (leadingExponent + exponent > 0)
-            RaiseOverflow();
-        return number.front() == '-' ? -0.0 : 0.0;
-    }
-    if (error != std::errc{} || end != last || !std::isfinite(value))
+    errno = 0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    // Too small is no error: it comes back as 0 or a denormal.
+    if (errno == ERANGE && std::isinf(value))
         RaiseOverflow();
     return value;
 }
@@ -180,26 +144,15 @@ std::wstring ToText(float value, wchar_t decimalSeparator)
 {
     if (!std::isfinite(value))
         throw Error("Invalid procedure call or argument");
-    // "%.7G" without printf's locale; a negative zero shows as 0.
+    // A negative zero shows as 0.
     if (value == 0.0f)
         return L"0";
 
     char digits[32];
-    const auto [end, error] =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 7);
-    if (error != std::errc{})
-        throw Error("Invalid procedure call or argument");
-
+    std::snprintf(digits, sizeof digits, "%.7G", static_cast<double>(value));
     std::wstring text;
-    text.reserve(static_cast<std::size_t>(end - digits));
-    for (const char* p = digits; p != end; ++p) {
-        if (*p == '.')
-            text += decimalSeparator;
-        else if (*p == 'e')
-            text += L'E';
-        else
-            text += static_cast<wchar_t>(*p);
-    }
+    for (const char* p = digits; *p != '\0'; ++p)
+        text += *p == '.' ? decimalSeparator : static_cast<wchar_t>(*p);
     return text;
 }
 
