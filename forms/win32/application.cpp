@@ -1,0 +1,129 @@
+#include "forms/application.h"
+
+#include "forms/errors.h"
+#include "forms/text.h"
+#include "winapi.h"
+
+#include <optional>
+
+namespace forms {
+
+Application App;
+ScreenObject Screen;
+
+namespace {
+
+std::wstring ModuleFile()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    // A path that does not fit comes back cut to the buffer; the longest path Windows knows
+    // is about 32767 characters.
+    while (buffer.size() <= 65536) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            throw Error("cannot find the executable's path");
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    throw Error("the executable's path is too long");
+}
+
+std::size_t NameStart(const std::wstring& file)
+{
+    const std::size_t separator = file.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? 0 : separator + 1;
+}
+
+float TwipsPerPixel(int axis)
+{
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, axis) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
+}
+
+} // namespace
+
+std::wstring Application::Path()
+{
+    const std::wstring file = ModuleFile();
+    const std::size_t start = NameStart(file);
+    std::wstring folder = file.substr(0, start == 0 ? 0 : start - 1);
+    // "C:" alone would mean the drive's current folder.
+    if (!folder.empty() && folder.back() == L':')
+        folder += PathSeparator();
+    return folder;
+}
+
+std::wstring Application::EXEName()
+{
+    const std::wstring file = ModuleFile();
+    std::wstring name = file.substr(NameStart(file));
+    const std::size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos)
+        name.resize(dot);
+    return name;
+}
+
+bool Application::PrevInstance()
+{
+    static std::optional<bool> answer;
+    if (!answer) {
+        // The name is the program's, so copies started from other folders count too; the
+        // handle stays open until the process ends, and the kernel closes it then.
+        const std::wstring name = L"Local\\forms-instance-" + UpperCase(EXEName());
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        if (!mutex)
+            throw Error("cannot create the instance mutex");
+        answer = GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    return *answer;
+}
+
+float ScreenObject::Width()
+{
+    return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * TwipsPerPixelX();
+}
+
+float ScreenObject::Height()
+{
+    return static_cast<float>(GetSystemMetrics(SM_CYSCREEN)) * TwipsPerPixelY();
+}
+
+// The program is DPI-unaware, so the system's answer cannot change during a run.
+float ScreenObject::TwipsPerPixelX()
+{
+    static const float twips = TwipsPerPixel(LOGPIXELSX);
+    return twips;
+}
+
+float ScreenObject::TwipsPerPixelY()
+{
+    static const float twips = TwipsPerPixel(LOGPIXELSY);
+    return twips;
+}
+
+void DoEvents()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // The quit request belongs to the main message loop: leave it for that.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void End()
+{
+    ExitProcess(0);
+}
+
+} // namespace forms

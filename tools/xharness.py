@@ -1,0 +1,562 @@
+#!/usr/bin/python3
+"""Drives Glimmerkin.exe in Wine under Xvfb as a user would: a private X
+server (optionally with openbox), the pointer through XTest, screenshots read
+back as pixels, and the program's X window, shape and properties."""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+from PIL import Image, ImageDraw
+from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.ext import shape, xtest
+
+ROOT = Path(__file__).resolve().parent.parent
+WINE_RUN = ROOT / 'tools' / 'wine-run'
+DEFAULT_EXE = ROOT / 'build' / 'windows' / 'Glimmerkin.exe'
+WINDOW_NAME = 'Form1'
+WINDOW_SIZE = (150, 225)
+EYES = ((48, 94), (106, 92))
+EYE_WHITE = (248, 248, 255)
+# Inside the face, clear of the eyes: a press here grabs the face.
+FOREHEAD = (75, 65)
+
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _dies_with_us(sig):
+    """A preexec_fn: the child gets sig when we die, even by SIGKILL (a ctest timeout)."""
+    return lambda: _libc.prctl(1, sig)  # PR_SET_PDEATHSIG
+
+
+def poll(predicate, timeout, interval=0.05):
+    """The first truthy value of predicate() within timeout seconds, else None."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(interval)
+
+
+class XServer:
+    """An Xvfb of our own, optionally managed by openbox; closes all it started."""
+
+    def __init__(self, width=1280, height=1024, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self.tmp = Path(tempfile.mkdtemp(prefix='xharness-'))
+        self.xvfb = self.openbox = None
+        self.d = None
+        self.name = None
+        self.prefix = None
+        self._own_windows = []
+        try:
+            self._start_xvfb()
+            if window_manager:
+                self._start_openbox()
+            self.prefix = _clone_prefix()
+        except BaseException:
+            self.close()
+            raise
+
+    def _start_xvfb(self):
+        # -displayfd lets the server pick a free number itself: no races between
+        # test classes run in parallel.
+        read_end, write_end = os.pipe()
+        w, h = self.size
+        with open(self.tmp / 'xvfb.log', 'wb') as log:
+            self.xvfb = subprocess.Popen(
+                ['Xvfb', '-displayfd', str(write_end), '-screen', '0', f'{w}x{h}x24',
+                 '-nolisten', 'tcp', '-noreset'],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log,
+                preexec_fn=_dies_with_us(signal.SIGTERM))
+        os.close(write_end)
+        number = b''
+        deadline = time.monotonic() + 20
+        os.set_blocking(read_end, False)
+        while not number.endswith(b'\n'):
+            if self.xvfb.poll() is not None or time.monotonic() > deadline:
+                os.close(read_end)
+                raise RuntimeError('Xvfb did not start: '
+                                   + (self.tmp / 'xvfb.log').read_text(errors='replace'))
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                time.sleep(0.02)
+                continue
+            if not chunk:
+                time.sleep(0.02)
+            number += chunk
+        os.close(read_end)
+        self.name = ':' + number.decode().strip()
+        self.d = xdisplay.Display(self.name)
+        self.root = self.d.screen().root
+
+    def _start_openbox(self):
+        env = self.env()
+        for var in ('XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME'):
+            env[var] = str(self.tmp / var.lower())
+        with open(self.tmp / 'openbox.log', 'wb') as log:
+            self.openbox = subprocess.Popen(
+                ['openbox', '--sm-disable'], env=env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
+        if not poll(self._wm_ready, 20):
+            raise RuntimeError('openbox did not come up: '
+                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+
+    def _wm_ready(self):
+        if self.openbox.poll() is not None:
+            raise RuntimeError('openbox exited: '
+                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+        check = self.atom('_NET_SUPPORTING_WM_CHECK')
+        prop = self.root.get_full_property(check, Xatom.WINDOW)
+        if not prop or not prop.value:
+            return False
+        child = self.d.create_resource_object('window', prop.value[0])
+        try:
+            own = child.get_full_property(check, Xatom.WINDOW)
+        except xerror.XError:
+            return False
+        return bool(own and own.value and own.value[0] == prop.value[0])
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.name, WINEDEBUG='-all')
+        if self.prefix:
+            env['WINEPREFIX'] = str(self.prefix)
+        env.update(extra)
+        return env
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def atom_name(self, atom):
+        return self.d.get_atom_name(atom)
+
+    # --- the pointer ---------------------------------------------------
+
+    def move(self, x, y):
+        xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
+        self.d.sync()
+
+    def press(self, button=1):
+        xtest.fake_input(self.d, X.ButtonPress, button)
+        self.d.sync()
+
+    def release(self, button=1):
+        xtest.fake_input(self.d, X.ButtonRelease, button)
+        self.d.sync()
+
+    def click(self, x, y, hold=0.05):
+        self.move(x, y)
+        time.sleep(0.02)
+        self.press()
+        time.sleep(hold)
+        self.release()
+
+    def drag(self, start, delta, steps=20, step_time=0.03):
+        """Presses at start, moves by delta in even steps, releases at the end."""
+        x0, y0 = start
+        dx, dy = delta
+        self.move(x0, y0)
+        time.sleep(0.1)
+        self.press()
+        time.sleep(0.15)
+        for i in range(1, steps + 1):
+            self.move(x0 + dx * i / steps, y0 + dy * i / steps)
+            time.sleep(step_time)
+        time.sleep(0.15)
+        self.release()
+
+    # --- pixels --------------------------------------------------------
+
+    def screenshot(self, x=0, y=0, width=None, height=None):
+        """The root window's pixels in the box, black where it leaves the screen."""
+        sw, sh = self.size
+        width = sw if width is None else width
+        height = sh if height is None else height
+        image = Image.new('RGB', (width, height))
+        left, top = max(x, 0), max(y, 0)
+        right, bottom = min(x + width, sw), min(y + height, sh)
+        if right > left and bottom > top:
+            reply = self.root.get_image(left, top, right - left, bottom - top,
+                                        X.ZPixmap, 0xffffffff)
+            part = Image.frombytes('RGB', (right - left, bottom - top),
+                                   reply.data, 'raw', 'BGRX')
+            image.paste(part, (left - x, top - y))
+        return image
+
+    # --- windows -------------------------------------------------------
+
+    def windows(self):
+        """Every window below the root, parents before children."""
+        found, todo = [], [self.root]
+        while todo:
+            try:
+                children = todo.pop().query_tree().children
+            except xerror.XError:
+                continue  # gone meanwhile
+            found.extend(children)
+            todo.extend(children)
+        return found
+
+    def pid_of(self, window):
+        prop = window.get_full_property(self.atom('_NET_WM_PID'), Xatom.CARDINAL)
+        return prop.value[0] if prop and prop.value else None
+
+    def origin(self, window):
+        """The window's top left corner in root coordinates, frame or none."""
+        reply = self.root.translate_coords(window, 0, 0)
+        return reply.x, reply.y
+
+    def size_of(self, window):
+        g = window.get_geometry()
+        return g.width, g.height
+
+    def bounding_rectangles(self, window):
+        """The bounding shape as (x, y, w, h) in window coordinates; None if unshaped."""
+        if not window.shape_query_extents().bounding_shaped:
+            return None
+        reply = window.shape_get_rectangles(shape.SK.Bounding)
+        return [(r.x, r.y, r.width, r.height) for r in reply.rectangles]
+
+    def net_wm_state(self, window):
+        prop = window.get_full_property(self.atom('_NET_WM_STATE'), Xatom.ATOM)
+        return {self.atom_name(a) for a in prop.value} if prop else set()
+
+    def top_level_of(self, window):
+        """The root's child that holds the window (the WM's frame, or itself)."""
+        while True:
+            parent = window.query_tree().parent
+            if parent.id == self.root.id:
+                return window
+            window = parent
+
+    def stacking(self):
+        """The root's children, bottom to top."""
+        return [w.id for w in self.root.query_tree().children]
+
+    def plain_window(self, x, y, width, height, colour=(58, 110, 165),
+                     managed=False, events=0, lowest=True):
+        """An ordinary window of ours: override-redirect and lowest unless managed."""
+        cmap = self.d.screen().default_colormap
+        pixel = cmap.alloc_color(*(c * 257 for c in colour)).pixel
+        w = self.root.create_window(
+            x, y, width, height, 0, self.d.screen().root_depth, X.InputOutput,
+            X.CopyFromParent, background_pixel=pixel,
+            override_redirect=not managed, event_mask=events | X.StructureNotifyMask)
+        w.set_wm_name('xharness')
+        if managed:
+            # Asks the WM to take our position as given.
+            w.set_wm_normal_hints(flags=1 | 4, x=x, y=y, width=width, height=height)
+        w.map()
+        if lowest and not managed:
+            w.configure(stack_mode=X.Below)
+        self.d.sync()
+        self._own_windows.append(w)
+        poll(lambda: w.get_attributes().map_state == X.IsViewable, 5)
+        return w
+
+    def destroy_window(self, window):
+        if window in self._own_windows:
+            self._own_windows.remove(window)
+            window.destroy()
+            self.d.sync()
+
+    def next_event(self, window, types, timeout):
+        """The next event of the given types for window within timeout, else None."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while self.d.pending_events():
+                event = self.d.next_event()
+                if event.type in types and event.window.id == window.id:
+                    return event
+            time.sleep(0.02)
+        return None
+
+    def drop_events(self):
+        while self.d.pending_events():
+            self.d.next_event()
+
+    def close(self):
+        for w in self._own_windows:
+            try:
+                w.destroy()
+            except Exception:
+                pass
+        self._own_windows = []
+        if self.d is not None:
+            try:
+                self.d.close()
+            except Exception:
+                pass
+            self.d = None
+        if self.prefix:
+            # Only this display's Wine uses the clone, so ending its server is safe.
+            subprocess.run(['wineserver', '-k'], env=dict(os.environ, WINEPREFIX=str(self.prefix)),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(['wineserver', '-w'], env=dict(os.environ, WINEPREFIX=str(self.prefix)),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            self.prefix = None
+        for proc in (self.openbox, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def _clone_prefix():
+    """A Wine prefix for one display, cloned from the project's.
+
+    Every Wine process of a prefix shares one wineserver and so one set of
+    windows and mutexes: a copy of the program under another display, or the
+    unit tests, would look like an earlier instance. Hard links keep the clone
+    cheap; the registry files are copied, as wineserver rewrites them."""
+    base = Path(os.environ.get('WINEPREFIX') or ROOT / 'build' / 'wineprefix')
+    if not (base / 'system.reg').is_file():
+        # wine-run makes it, under its lock.
+        subprocess.run([str(WINE_RUN), 'cmd', '/c', 'exit'], env=dict(os.environ, WINEDEBUG='-all'),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=240)
+    clone = Path(tempfile.mkdtemp(prefix='wineprefix-e2e-', dir=base.parent))
+    for entry in base.iterdir():
+        if entry.name == 'wineserver' or entry.name.endswith('.lock'):
+            continue
+        target = clone / entry.name
+        if entry.suffix == '.reg' or entry.name == '.update-timestamp':
+            shutil.copy2(entry, target)
+        elif entry.is_dir() and not entry.is_symlink():
+            if subprocess.run(['cp', '-al', str(entry), str(target)],
+                              stderr=subprocess.DEVNULL).returncode:
+                shutil.rmtree(target, ignore_errors=True)
+                shutil.copytree(entry, target, symlinks=True)
+        else:
+            shutil.copy2(entry, target, follow_symlinks=False)
+    return clone
+
+
+def _wine_processes(folder):
+    """Pids of processes whose command line names a file in folder."""
+    # Wine shows the program as Z:\path\to\Glimmerkin.exe, so match both spellings.
+    unix = str(folder).lower()
+    dos = 'z:' + unix.replace('/', '\\')
+    pids = []
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            cmdline = Path('/proc', entry, 'cmdline').read_bytes()
+        except OSError:
+            continue
+        text = cmdline.replace(b'\0', b' ').decode(errors='replace').lower()
+        if unix in text or dos in text:
+            pids.append(int(entry))
+    return pids
+
+
+class Glimmerkin:
+    """The program copied into a fresh folder of its own, so its ini starts fresh."""
+
+    def __init__(self, xserver, exe=None, ini=None):
+        self.x = xserver
+        source = Path(exe or os.environ.get('GLIMMERKIN_EXE') or DEFAULT_EXE)
+        if not source.is_absolute():
+            source = ROOT / source
+        if not source.is_file():
+            raise FileNotFoundError(f'{source}: build it first')
+        self.folder = Path(tempfile.mkdtemp(prefix='glimmerkin-'))
+        self.exe = self.folder / 'Glimmerkin.exe'
+        shutil.copy2(source, self.exe)
+        self.ini = self.folder / 'Glimmerkin.ini'
+        if ini is not None:
+            self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
+        self.procs = []
+        self.window = None
+
+    def start(self):
+        """Starts a copy in the folder; returns its process (wine-run execs wine)."""
+        with open(self.folder / f'wine{len(self.procs)}.log', 'wb') as log:
+            proc = subprocess.Popen([str(WINE_RUN), str(self.exe)], cwd=self.folder,
+                                    env=self.x.env(), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=log,
+                                    preexec_fn=_dies_with_us(signal.SIGKILL))
+        self.procs.append(proc)
+        return proc
+
+    def windows(self):
+        """Viewable X windows of any copy: by title, or by pid of one we started."""
+        pids = {p.pid for p in self.procs} | set(_wine_processes(self.folder))
+        result = []
+        for w in self.x.windows():
+            try:
+                if w.get_attributes().map_state != X.IsViewable:
+                    continue
+                if w.get_wm_name() == WINDOW_NAME or self.x.pid_of(w) in pids:
+                    result.append(w)
+            except xerror.XError:
+                pass
+        return result
+
+    def wait_window(self, timeout=60):
+        """The program's X window, once mapped at its place and painted."""
+        unmapped_since = None
+
+        def mapped():
+            nonlocal unmapped_since
+            if not self.running():
+                raise AssertionError('the program ended without a window; wine log: '
+                                     + self.log())
+            found = self.windows()
+            if not found and self._unmapped():
+                # Created but left off screen: no use waiting long for that.
+                unmapped_since = unmapped_since or time.monotonic()
+                if time.monotonic() - unmapped_since > 5:
+                    raise AssertionError(f'window created but not mapped: {self._unmapped()}')
+            return found
+
+        first = poll(mapped, timeout, 0.1)
+        if not first:
+            raise AssertionError('no Glimmerkin window mapped within %ss (unmapped: %s); '
+                                 'wine log: %s' % (timeout, self._unmapped(), self.log()))
+        self.window = first[0]
+        # Placement may still settle right after mapping, and the first paint follows.
+        self.wait_still()
+        poll(self._painted, 5, 0.1)
+        return self.window
+
+    def _unmapped(self):
+        """Where the program's unmapped windows are: Wine leaves off-screen ones unmapped."""
+        pids = {p.pid for p in self.procs}
+        found = []
+        for w in self.x.windows():
+            try:
+                if self.x.pid_of(w) in pids or w.get_wm_name() == WINDOW_NAME:
+                    g = w.get_geometry()
+                    if (g.width, g.height) == WINDOW_SIZE:
+                        found.append((w.get_wm_name(), g.x, g.y))
+            except xerror.XError:
+                pass
+        return found
+
+    def _painted(self):
+        x, y = self.position()
+        ex, ey = EYES[0]
+        return self.x.screenshot(x + ex, y + ey, 1, 1).getpixel((0, 0)) in (EYE_WHITE, (0, 0, 0))
+
+    def position(self):
+        return self.x.origin(self.window)
+
+    def wait_still(self, quiet=0.3, timeout=5):
+        """The position once it has stopped changing for quiet seconds."""
+        last, since = self.position(), time.monotonic()
+        deadline = since + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.05)
+            now = self.position()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                break
+        return last
+
+    def to_screen(self, point):
+        x, y = self.position()
+        return x + point[0], y + point[1]
+
+    def log(self):
+        return ' | '.join(p.read_text(errors='replace').strip()[-500:]
+                          for p in sorted(self.folder.glob('wine*.log')))
+
+    def running(self):
+        return [p for p in self.procs if p.poll() is None]
+
+    def close(self):
+        """Ends every copy started here, and nothing else of Wine."""
+        for proc in self.procs:
+            if proc.poll() is None:
+                proc.kill()
+        for pid in _wine_processes(self.folder):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for proc in self.procs:
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        poll(lambda: not _wine_processes(self.folder), 5)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# --- reading the eyes -----------------------------------------------------
+
+def pupil(image, centre, radius=6):
+    """The black pupil inside the eye disc around centre (image coordinates):
+    (centroid_x, centroid_y, pixel_count), or None if none is there."""
+    cx, cy = centre
+    xs = ys = n = 0
+    for y in range(cy - radius, cy + radius + 1):
+        for x in range(cx - radius, cx + radius + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 > radius * radius:
+                continue
+            if max(image.getpixel((x, y))) < 40:
+                xs, ys, n = xs + x, ys + y, n + 1
+    return (xs / n, ys / n, n) if n else None
+
+
+def off_white(image, centre, pupil_centre, radius=6):
+    """Pixels of the eye disc, clear of the pupil and its edge, that are not the
+    eye's white; empty when the white around the pupil is right."""
+    cx, cy = centre
+    px, py = pupil_centre
+    wrong = []
+    for y in range(cy - radius, cy + radius + 1):
+        for x in range(cx - radius, cx + radius + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 > (radius - 1) ** 2:
+                continue  # the rim may blend with the photograph
+            if (x - px) ** 2 + (y - py) ** 2 <= 4.5 ** 2:
+                continue
+            if image.getpixel((x, y)) != EYE_WHITE:
+                wrong.append(((x, y), image.getpixel((x, y))))
+    return wrong
+
+
+def crop_around(xserver, window_origin, size=(400, 320)):
+    """A screenshot of size centred on the face."""
+    x, y = window_origin
+    w, h = size
+    left = x + WINDOW_SIZE[0] // 2 - w // 2
+    top = y + WINDOW_SIZE[1] // 2 - h // 2
+    return xserver.screenshot(left, top, w, h)
+
+
+def draw_pointer(image, x, y):
+    """Screenshots leave the cursor out: draws an arrow with its tip at (x, y)."""
+    arrow = [(0, 0), (0, 16), (4, 12), (7, 19), (10, 18), (7, 11), (12, 11)]
+    ImageDraw.Draw(image).polygon([(x + ax, y + ay) for ax, ay in arrow],
+                                  fill=(255, 255, 255), outline=(0, 0, 0))
