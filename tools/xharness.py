@@ -3,7 +3,9 @@
 server (optionally with openbox), the pointer through XTest, screenshots read
 back as pixels, and the program's X window, shape and properties."""
 
+import atexit
 import ctypes
+import fcntl
 import os
 import shutil
 import signal
@@ -35,6 +37,26 @@ def _dies_with_us(sig):
     return lambda: _libc.prctl(1, sig)  # PR_SET_PDEATHSIG
 
 
+# Whatever is still open when the process ends (a failed setUpClass, ctest
+# ending us with SIGTERM) is closed here, newest first.
+_open = []
+
+
+@atexit.register
+def _close_open():
+    for thing in reversed(list(_open)):
+        thing.close()
+
+
+def _interrupt(signum, frame):
+    # KeyboardInterrupt gets through unittest, so the atexit clean-up runs.
+    raise KeyboardInterrupt(f'signal {signum}')
+
+
+if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+    signal.signal(signal.SIGTERM, _interrupt)
+
+
 def poll(predicate, timeout, interval=0.05):
     """The first truthy value of predicate() within timeout seconds, else None."""
     deadline = time.monotonic() + timeout
@@ -53,12 +75,14 @@ class XServer:
     def __init__(self, width=1280, height=1024, window_manager=False):
         self.size = (width, height)
         self.window_manager = window_manager
-        self.tmp = Path(tempfile.mkdtemp(prefix='xharness-'))
+        _sweep(Path(tempfile.gettempdir()), ('xharness', 'glimmerkin'))
+        self.tmp = Path(tempfile.mkdtemp(prefix=f'xharness-{os.getpid()}-'))
         self.xvfb = self.openbox = None
         self.d = None
         self.name = None
         self.prefix = None
         self._own_windows = []
+        _open.append(self)
         try:
             self._start_xvfb()
             if window_manager:
@@ -300,12 +324,7 @@ class XServer:
                 pass
             self.d = None
         if self.prefix:
-            # Only this display's Wine uses the clone, so ending its server is safe.
-            subprocess.run(['wineserver', '-k'], env=dict(os.environ, WINEPREFIX=str(self.prefix)),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            subprocess.run(['wineserver', '-w'], env=dict(os.environ, WINEPREFIX=str(self.prefix)),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-            shutil.rmtree(self.prefix, ignore_errors=True)
+            _remove_prefix(self.prefix)
             self.prefix = None
         for proc in (self.openbox, self.xvfb):
             if proc and proc.poll() is None:
@@ -316,12 +335,42 @@ class XServer:
                     proc.kill()
                     proc.wait()
         shutil.rmtree(self.tmp, ignore_errors=True)
+        if self in _open:
+            _open.remove(self)
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.close()
+
+
+def _remove_prefix(prefix):
+    # Only one display's Wine uses a clone, so ending its server is safe.
+    env = dict(os.environ, WINEPREFIX=str(prefix))
+    for flag in ('-k', '-w'):
+        subprocess.run(['wineserver', flag], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def _sweep(folder, kinds, remove=lambda path: shutil.rmtree(path, ignore_errors=True)):
+    """Our folders carry their maker's pid: those of a run that was killed go now."""
+    for kind in kinds:
+        for stale in folder.glob(f'{kind}-*-*'):
+            pid = stale.name[len(kind) + 1:].split('-')[0]
+            if stale.is_dir() and pid.isdigit() and not _alive(int(pid)):
+                remove(stale)
 
 
 def _clone_prefix():
@@ -336,10 +385,19 @@ def _clone_prefix():
         # wine-run makes it, under its lock.
         subprocess.run([str(WINE_RUN), 'cmd', '/c', 'exit'], env=dict(os.environ, WINEDEBUG='-all'),
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True, timeout=240)
-    clone = Path(tempfile.mkdtemp(prefix='wineprefix-e2e-', dir=base.parent))
+    _sweep(base.parent, ('wineprefix-e2e',), _remove_prefix)
+    clone = Path(tempfile.mkdtemp(prefix=f'wineprefix-e2e-{os.getpid()}-', dir=base.parent))
+    # wine-run's lock: no copying a prefix that wineboot is still filling.
+    with open(f'{base}.lock', 'a') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        _copy_prefix(base, clone)
+    return clone
+
+
+def _copy_prefix(base, clone):
     for entry in base.iterdir():
         if entry.name == 'wineserver' or entry.name.endswith('.lock'):
-            continue
+            continue  # Debian's wine names the server's socket folder there: ours is new
         target = clone / entry.name
         if entry.suffix == '.reg' or entry.name == '.update-timestamp':
             shutil.copy2(entry, target)
@@ -350,7 +408,6 @@ def _clone_prefix():
                 shutil.copytree(entry, target, symlinks=True)
         else:
             shutil.copy2(entry, target, follow_symlinks=False)
-    return clone
 
 
 def _wine_processes(folder):
@@ -382,7 +439,7 @@ class Glimmerkin:
             source = ROOT / source
         if not source.is_file():
             raise FileNotFoundError(f'{source}: build it first')
-        self.folder = Path(tempfile.mkdtemp(prefix='glimmerkin-'))
+        self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
         self.exe = self.folder / 'Glimmerkin.exe'
         shutil.copy2(source, self.exe)
         self.ini = self.folder / 'Glimmerkin.ini'
@@ -390,6 +447,7 @@ class Glimmerkin:
             self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
         self.procs = []
         self.window = None
+        _open.append(self)
 
     def start(self):
         """Starts a copy in the folder; returns its process (wine-run execs wine)."""
@@ -505,6 +563,8 @@ class Glimmerkin:
                 pass
         poll(lambda: not _wine_processes(self.folder), 5)
         shutil.rmtree(self.folder, ignore_errors=True)
+        if self in _open:
+            _open.remove(self)
 
     def __enter__(self):
         return self
