@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace forms {
 
@@ -71,16 +72,22 @@ std::int32_t Subtract(std::int32_t a, std::int32_t b)
 
 std::int32_t RoundToInt32(double value)
 {
-    // Done by hand rather than with nearbyint, so that a rounding mode another module set
-    // cannot change the result. value - floor(value) is exact for every finite double.
-    double rounded = std::floor(value);
-    const double fraction = value - rounded;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0))
-        rounded += 1.0;
-    // Written so that NaN and infinities fail too.
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+    // Written so that NaN fails too. Within these limits the truncating cast is defined and
+    // value - whole is exact. By hand rather than with nearbyint, so that a rounding mode set
+    // elsewhere cannot change the result, and fast: every pixel read comes through here.
+    if (!(value >= -2147483648.5 && value <= 2147483647.5))
         RaiseOverflow();
-    return static_cast<std::int32_t>(rounded);
+    auto whole = static_cast<std::int32_t>(value);
+    const double fraction = value - whole;
+    const bool odd = (whole & 1) != 0;
+    if (fraction > 0.5 || (fraction == 0.5 && odd)) {
+        if (whole == std::numeric_limits<std::int32_t>::max())
+            RaiseOverflow();
+        ++whole;
+    } else if (fraction < -0.5 || (fraction == -0.5 && odd)) {
+        --whole;
+    }
+    return whole;
 }
 
 float ToSingle(double value)

@@ -25,4 +25,7 @@ cleanup() {
 trap cleanup EXIT
 tools/wine-run
 wineserver -p  # stays up between the many short Wine processes
+# Wine's own background processes start with the first program and inherit its output; started
+# here, they hold no test's output open.
+tools/wine-run cmd /c exit </dev/null >/dev/null 2>&1
 ctest --preset windows
