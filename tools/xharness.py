@@ -69,7 +69,17 @@ def poll(predicate, timeout, interval=0.05):
         time.sleep(interval)
 
 
-class XServer:
+class Closing:
+    """Used in a with-statement, closes itself at the end."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class XServer(Closing):
     """An Xvfb of our own, optionally managed by openbox; closes all it started."""
 
     def __init__(self, width=1280, height=1024, window_manager=False):
@@ -338,12 +348,6 @@ class XServer:
         if self in _open:
             _open.remove(self)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
 
 def _remove_prefix(prefix):
     # Only one display's Wine uses a clone, so ending its server is safe.
@@ -429,7 +433,7 @@ def _wine_processes(folder):
     return pids
 
 
-class Glimmerkin:
+class Glimmerkin(Closing):
     """The program copied into a fresh folder of its own, so its ini starts fresh."""
 
     def __init__(self, xserver, exe=None, ini=None):
@@ -565,12 +569,6 @@ class Glimmerkin:
         shutil.rmtree(self.folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 # --- reading the eyes -----------------------------------------------------
