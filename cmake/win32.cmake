@@ -2,6 +2,10 @@ target_link_libraries(forms PUBLIC gdi32 user32 kernel32)
 # MinGW's own printf family: C99 formats ("1E+07"), correctly rounded.
 target_compile_definitions(pure PUBLIC __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0601 WINVER=0x0601)
 
-add_executable(Glimmerkin WIN32 forms/win32/entry.cpp face/glimmerkin.rc)
-target_link_libraries(Glimmerkin PRIVATE program strict -s)
+# The picture, the icon, the version and the manifest, for the program and its tests alike.
+add_library(program_resources OBJECT face/glimmerkin.rc)
+
+add_executable(Glimmerkin WIN32 forms/win32/entry.cpp)
+target_link_libraries(Glimmerkin PRIVATE program program_resources strict -s)
 set_target_properties(Glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+set(program_target Glimmerkin)

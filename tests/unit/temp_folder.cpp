@@ -1,24 +1,29 @@
 #include "temp_folder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 namespace {
-unsigned counter = 0;
+
+std::wstring UniqueName()
+{
+    static unsigned counter = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return L"glimmerkin-" + std::to_wstring(now) + L"-" + std::to_wstring(++counter);
 }
 
-TempFolder::TempFolder()
-    : TempFolder(L"glimmerkin-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter))
-{
-}
+} // namespace
+
+TempFolder::TempFolder() : TempFolder(UniqueName()) {}
 
 TempFolder::TempFolder(const std::wstring& name)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(folder);
-    path_ = folder.wstring() + L"\\";
+    path_ = folder.wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
 }
 
 TempFolder::~TempFolder()

@@ -1,6 +1,4 @@
 #pragma once
-#include "winapi.h"
-
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -14,7 +12,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::wstring& Path() const { return path_; }  // ends in a backslash
+    const std::wstring& Path() const { return path_; }  // ends in the folder separator
     std::wstring File(const std::wstring& name) const { return path_ + name; }
 
 private:

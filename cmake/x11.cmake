@@ -1,0 +1,18 @@
+find_package(X11 REQUIRED)
+if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
+  message(FATAL_ERROR "Xlib's Shape and RandR extensions are needed: libxext-dev, libxrandr-dev")
+endif()
+target_link_libraries(forms PUBLIC X11::X11 X11::Xext X11::Xrandr)
+
+# The picture and the icon, compiled in.
+include(cmake/embed.cmake)
+embed_resources(${PROJECT_BINARY_DIR}/resources.cpp
+  FACE ${PROJECT_SOURCE_DIR}/face/assets/face.bmp
+  EYES ${PROJECT_SOURCE_DIR}/face/assets/face.ico)
+add_library(program_resources OBJECT ${PROJECT_BINARY_DIR}/resources.cpp)
+target_include_directories(program_resources PRIVATE ${PROJECT_SOURCE_DIR})
+
+add_executable(glimmerkin forms/x11/entry.cpp)
+target_link_libraries(glimmerkin PRIVATE program program_resources strict)
+set_target_properties(glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+set(program_target glimmerkin)

@@ -1,0 +1,16 @@
+#pragma once
+// The program's resources (its picture and icon), compiled in from their files at build time.
+#include <cstddef>
+
+namespace forms::x11 {
+
+struct Resource {
+    const wchar_t* name;
+    const unsigned char* bytes;  // the file as it stands: a .bmp or an .ico
+    std::size_t size;
+};
+
+// Null when the program has no resource of that name.
+const Resource* FindResource(const wchar_t* name) noexcept;
+
+} // namespace forms::x11
