@@ -1,0 +1,29 @@
+#pragma once
+// The program's one connection to the X server and what it learns of the server once.
+#include "xlib.h"
+
+namespace forms::x11 {
+
+// Opened on first use; raises forms::Error when there is no display to open.
+Display* Connection();
+// Null while nothing has opened the connection: flushing and waiting need no display.
+Display* OpenedConnection() noexcept;
+
+// The atoms the backend speaks, interned in one request when the connection opens.
+struct KnownAtoms {
+    Atom wmProtocols, wmDeleteWindow, utf8String, motifWmHints;
+    Atom netWmName, netWmIcon, netWmPid, netWmState, netWmStateAbove, netWmStateSkipTaskbar,
+        netWmStateSkipPager, netWmMoveResize, netSupported, netSupportingWmCheck, netWorkarea,
+        netCurrentDesktop;
+};
+const KnownAtoms& Atoms();
+
+// Whether the server has the Shape extension with input shapes (version 1.1).
+bool HasInputShape();
+// Whether the server answers XRRGetMonitors (RandR 1.5).
+bool HasMonitors();
+
+// Whether a window manager runs now and says it does what the atom names.
+bool WindowManagerSupports(Atom feature);
+
+} // namespace forms::x11

@@ -1,0 +1,20 @@
+#include "forms/application.h"
+#include "event_loop.h"
+
+int main()
+{
+    try {
+        Main();
+    } catch (...) {
+        // An error leaving Main ends it like any other procedure's; the windows it made live on.
+    }
+    // Until End, or until the user has closed every window.
+    while (!forms::x11::Windows().empty()) {
+        forms::x11::DispatchPending();
+        forms::x11::RaiseDueTimers();
+        if (forms::x11::Windows().empty())
+            break;
+        forms::x11::WaitForWork();
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "monitors.h"
+
+#include "display.h"
+#include "properties.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace forms::x11 {
+
+namespace {
+
+struct Monitor {
+    RECT rect;
+    bool primary;
+};
+
+std::vector<Monitor> Monitors(Display* display)
+{
+    std::vector<Monitor> monitors;
+    if (HasMonitors()) {
+        int count = 0;
+        if (XRRMonitorInfo* info = XRRGetMonitors(display, DefaultRootWindow(display), True, &count)) {
+            for (int i = 0; i < count; ++i)
+                if (info[i].width > 0 && info[i].height > 0)
+                    monitors.push_back({RECT{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
+                                        info[i].primary != 0});
+            XRRFreeMonitors(info);
+        }
+    }
+    if (monitors.empty()) {
+        const int screen = DefaultScreen(display);
+        monitors.push_back({RECT{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}, true});
+    }
+    return monitors;
+}
+
+// How far apart two rectangles lie, squared; 0 when they touch or overlap.
+std::int64_t Gap(const RECT& a, const RECT& b) noexcept
+{
+    const std::int64_t dx = std::max<std::int64_t>({0, std::int64_t{a.left} - b.right, std::int64_t{b.left} - a.right});
+    const std::int64_t dy = std::max<std::int64_t>({0, std::int64_t{a.top} - b.bottom, std::int64_t{b.top} - a.bottom});
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+bool Overlap(const RECT& a, const RECT& b) noexcept
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::vector<RECT> MonitorRects(Display* display)
+{
+    std::vector<RECT> rects;
+    for (const Monitor& monitor : Monitors(display))
+        rects.push_back(monitor.rect);
+    return rects;
+}
+
+RECT PrimaryMonitor(Display* display)
+{
+    const std::vector<Monitor> monitors = Monitors(display);
+    for (const Monitor& monitor : monitors)
+        if (monitor.primary)
+            return monitor.rect;
+    return monitors.front().rect;
+}
+
+RECT WorkArea(Display* display, const RECT& monitor)
+{
+    const Window root = DefaultRootWindow(display);
+    const auto areas = Property32(display, root, Atoms().netWorkarea, XA_CARDINAL);
+    const auto desktop = Property32(display, root, Atoms().netCurrentDesktop, XA_CARDINAL);
+    const std::size_t index = desktop.empty() ? 0 : desktop[0];
+    if (index >= areas.size() / 4)
+        return monitor;
+    // Cardinals: the position comes back as an unsigned long, though the server sent 32 bits.
+    const auto item = [&](std::size_t i) { return static_cast<LONG>(static_cast<std::int32_t>(areas[index * 4 + i])); };
+    const RECT area{item(0), item(1), item(0) + item(2), item(1) + item(3)};
+    const RECT shared{std::max(area.left, monitor.left), std::max(area.top, monitor.top),
+                      std::min(area.right, monitor.right), std::min(area.bottom, monitor.bottom)};
+    return shared.left < shared.right && shared.top < shared.bottom ? shared : monitor;
+}
+
+RECT NearestMonitor(const std::vector<RECT>& monitors, const RECT& rect)
+{
+    return *std::min_element(monitors.begin(), monitors.end(),
+                             [&](const RECT& a, const RECT& b) { return Gap(a, rect) < Gap(b, rect); });
+}
+
+} // namespace forms::x11

@@ -1,0 +1,81 @@
+#pragma once
+// What the X11 backend's parts share with each other, and nothing else sees.
+#include "forms/form.h"
+#include "forms/picture.h"
+#include "winapi.h"
+#include "xlib.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace forms {
+
+struct Picture::Native {
+    std::int32_t width = 0, height = 0;
+    std::vector<Color> colors;  // rows top to bottom
+    std::uint32_t handle = 0;   // a number of its own, never 0
+};
+
+namespace x11 {
+
+using Clock = std::chrono::steady_clock;
+
+// A running timer: its ticks fall on whole intervals from its start, however late each is raised.
+struct TimerSlot {
+    Timer* timer;
+    Clock::duration interval;
+    Clock::time_point start, due;
+};
+
+} // namespace x11
+} // namespace forms
+
+// A form's X window and what the window system functions keep of it. It registers itself while
+// it lives, so that a handle of a window gone is recognised as such.
+struct HWND__ {
+    HWND__(forms::Form::Native& owner, Display* connection, Window window, GC context);
+    ~HWND__();  // takes the X window down, with the region it owns
+    HWND__(const HWND__&) = delete;
+    HWND__& operator=(const HWND__&) = delete;
+
+    forms::Form::Native& form;
+    Display* const display;
+    const Window id;
+    const GC gc;
+    HRGN region = nullptr;  // owned since SetWindowRgn
+    bool mapped = false;    // Show has asked for it: the window manager's rules apply from then on
+    // Where it was last placed, in root coordinates: what a window manager applies when it maps
+    // the window, and so the position while unmapped.
+    std::int32_t left = 0, top = 0;
+    std::int32_t width = 0, height = 0;  // the client area; the X window itself is at least 1 x 1
+    std::vector<Atom> states;             // _NET_WM_STATE as the window asks for it
+    XSizeHints hints{};
+    std::vector<forms::x11::TimerSlot> timers;
+};
+
+namespace forms::x11 {
+
+// The windows there are now, in the order they were made.
+const std::vector<HWND__*>& Windows() noexcept;
+HWND__* FindWindow(Window id) noexcept;
+bool IsLive(HWND window) noexcept;
+
+// A form's window, unmapped, with everything a window manager reads when it maps it.
+std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinition& definition, std::int32_t left,
+                                         std::int32_t top, std::int32_t width, std::int32_t height);
+
+// Placing a window: the move, and the size hints that tell a window manager of it.
+void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top);
+void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
+// The outer rectangle in root coordinates: asked of the server once the window is mapped.
+RECT WindowRect(const HWND__& window);
+// Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.
+void AddState(HWND__& window, Atom state);
+
+// Handled by the form the window belongs to (form.cpp).
+void Dispatch(HWND__& window, const XEvent& event);
+void ClientResized(Form::Native& form);
+
+} // namespace forms::x11

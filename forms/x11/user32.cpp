@@ -1,0 +1,145 @@
+// The window functions of the Windows API that the program calls, on the forms' X windows.
+// Like Windows' own, they answer failure rather than raise.
+#include "winapi.h"
+
+#include "display.h"
+#include "native.h"
+#include "region.h"
+#include "window_drag.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using forms::x11::IsLive;
+
+// The protocol's rectangles have 16-bit corners and sizes: what lies beyond cannot show anyway.
+XRectangle ToXRectangle(const RECT& rect) noexcept
+{
+    constexpr std::int64_t low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max();
+    const std::int64_t left = std::clamp<std::int64_t>(rect.left, low, high);
+    const std::int64_t top = std::clamp<std::int64_t>(rect.top, low, high);
+    const std::int64_t right = std::clamp<std::int64_t>(rect.right, left, left + std::numeric_limits<unsigned short>::max());
+    const std::int64_t bottom = std::clamp<std::int64_t>(rect.bottom, top, top + std::numeric_limits<unsigned short>::max());
+    return XRectangle{static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
+                      static_cast<unsigned short>(bottom - top)};
+}
+
+} // namespace
+
+int SetWindowRgn(HWND window, HRGN region, BOOL)
+{
+    if (!IsLive(window))
+        return 0;
+    try {
+        if (!forms::x11::HasInputShape())
+            return 0;
+        std::vector<XRectangle> rects;
+        if (region)
+            for (const RECT& rect : region->rects) {
+                const XRectangle r = ToXRectangle(rect);
+                if (r.width > 0 && r.height > 0)
+                    rects.push_back(r);
+            }
+        // Where the window is not drawn it takes no input either: presses there go to what
+        // lies beneath. The server redraws what the change uncovers by itself.
+        for (const int kind : {ShapeBounding, ShapeInput}) {
+            if (region)
+                XShapeCombineRectangles(window->display, window->id, kind, 0, 0, rects.data(),
+                                        static_cast<int>(rects.size()), ShapeSet, Unsorted);
+            else
+                XShapeCombineMask(window->display, window->id, kind, 0, 0, None, ShapeSet);
+        }
+    } catch (...) {
+        return 0;
+    }
+    if (window->region && window->region != region)
+        DeleteObject(window->region);
+    window->region = region;
+    return 1;
+}
+
+int GetWindowRgn(HWND window, HRGN copy)
+{
+    if (!IsLive(window) || !copy || !window->region)
+        return ERROR;
+    try {
+        copy->rects = window->region->rects;
+    } catch (...) {
+        return ERROR;
+    }
+    switch (copy->rects.size()) {
+    case 0: return NULLREGION;
+    case 1: return SIMPLEREGION;
+    default: return COMPLEXREGION;
+    }
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
+{
+    if (!IsLive(window))
+        return FALSE;
+    try {
+        if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) {
+            forms::x11::AddState(*window, forms::x11::Atoms().netWmStateAbove);
+            if (window->mapped)
+                XRaiseWindow(window->display, window->id);
+        }
+        if (!(flags & SWP_NOMOVE))
+            forms::x11::MoveWindow(*window, x, y);
+        if (!(flags & SWP_NOSIZE))
+            forms::x11::ResizeWindow(*window, width, height);
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect)
+{
+    if (!IsLive(window) || !rect)
+        return FALSE;
+    try {
+        *rect = forms::x11::WindowRect(*window);
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    try {
+        Display* display = forms::x11::Connection();
+        Window root = None, child = None;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+        *point = POINT{x, y};
+    } catch (...) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReleaseCapture()
+{
+    // What holds the pointer is the implicit grab of the press that is being handled.
+    if (Display* display = forms::x11::OpenedConnection())
+        XUngrabPointer(display, CurrentTime);
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM w, LPARAM)
+{
+    if (message == WM_NCLBUTTONDOWN && w == HTCAPTION && IsLive(window)) {
+        try {
+            forms::x11::DragWindow(*window);
+        } catch (...) {
+        }
+    }
+    return 0;
+}
