@@ -1,17 +1,10 @@
 #!/bin/sh
-# Builds everything and runs every test on a Debian 12 machine, installing what is missing:
-# the platform-free logic natively under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the Windows build's unit and end-to-end tests in Wine under Xvfb.
+# Builds everything and runs every test on a Debian 12 machine, installing what is missing: the
+# native Linux build under AddressSanitizer and UndefinedBehaviorSanitizer and as it ships, then
+# the Windows build in Wine; unit and end-to-end tests under Xvfb.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps test
-
-cmake --preset pure >/dev/null
-cmake --build --preset pure
-ctest --preset pure
-
-cmake --preset windows >/dev/null
-cmake --build --preset windows
 
 pidfile=$(mktemp)
 DISPLAY=$(tools/xvfb-display "$pidfile")
@@ -23,6 +16,15 @@ cleanup() {
     rm -f "$pidfile"
 }
 trap cleanup EXIT
+
+for preset in sanitize linux; do
+    cmake --preset $preset >/dev/null
+    cmake --build --preset $preset
+    ctest --preset $preset
+done
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
 tools/wine-run
 wineserver -p  # stays up between the many short Wine processes
 # Wine's own background processes start with the first program and inherit its output; started

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Drives Glimmerkin.exe in Wine under Xvfb as a user would: a private X
-server (optionally with openbox), the pointer through XTest, screenshots read
-back as pixels, and the program's X window, shape and properties."""
+"""Drives the program under Xvfb as a user would, Glimmerkin.exe in Wine or
+the native build directly: a private X server (optionally with openbox), the
+pointer through XTest, screenshots read back as pixels, and the program's X
+window, shape and properties.
+
+GLIMMERKIN_EXE names the program (default build/windows/Glimmerkin.exe, or
+build/linux/glimmerkin when GLIMMERKIN_NATIVE=1); GLIMMERKIN_NATIVE=1 or 0
+says whether it runs without Wine, else its file does (ELF or not)."""
 
 import atexit
 import ctypes
@@ -21,6 +26,7 @@ from Xlib.ext import shape, xtest
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
 DEFAULT_EXE = ROOT / 'build' / 'windows' / 'Glimmerkin.exe'
+DEFAULT_NATIVE = ROOT / 'build' / 'linux' / 'glimmerkin'
 WINDOW_NAME = 'Form1'
 WINDOW_SIZE = (150, 225)
 EYES = ((48, 94), (106, 92))
@@ -57,6 +63,33 @@ if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
     signal.signal(signal.SIGTERM, _interrupt)
 
 
+def _native_flag():
+    value = os.environ.get('GLIMMERKIN_NATIVE', '').strip().lower()
+    if not value:
+        return None
+    return value not in ('0', 'no', 'false', 'off')
+
+
+def program(exe=None):
+    """The program's file: exe, else GLIMMERKIN_EXE, else the default build."""
+    path = Path(exe or os.environ.get('GLIMMERKIN_EXE')
+                or (DEFAULT_NATIVE if _native_flag() else DEFAULT_EXE))
+    return path if path.is_absolute() else ROOT / path
+
+
+def native(exe=None):
+    """Whether the program runs directly rather than in Wine."""
+    flag = _native_flag()
+    if flag is not None:
+        return flag
+    path = program(exe)
+    try:
+        with open(path, 'rb') as f:
+            return f.read(4) == b'\x7fELF'
+    except OSError:
+        return path.suffix.lower() != '.exe'  # not built yet: the name tells
+
+
 def poll(predicate, timeout, interval=0.05):
     """The first truthy value of predicate() within timeout seconds, else None."""
     deadline = time.monotonic() + timeout
@@ -80,9 +113,11 @@ class Closing:
 
 
 class XServer(Closing):
-    """An Xvfb of our own, optionally managed by openbox; closes all it started."""
+    """An Xvfb of our own, optionally managed by openbox, with a Wine prefix of
+    its own unless the program is native (wine=None: as native() says);
+    closes all it started."""
 
-    def __init__(self, width=1280, height=1024, window_manager=False):
+    def __init__(self, width=1280, height=1024, window_manager=False, wine=None):
         self.size = (width, height)
         self.window_manager = window_manager
         _sweep(Path(tempfile.gettempdir()), ('xharness', 'glimmerkin'))
@@ -90,14 +125,22 @@ class XServer(Closing):
         self.xvfb = self.openbox = None
         self.d = None
         self.name = None
-        self.prefix = None
+        self.prefix = self.runtime = None
         self._own_windows = []
         _open.append(self)
         try:
             self._start_xvfb()
             if window_manager:
                 self._start_openbox()
-            self.prefix = _clone_prefix()
+            if wine is None:
+                wine = not native()
+            if wine:
+                self.prefix = _clone_prefix()
+            else:
+                # The native program's single-copy lock lives in the runtime folder: one
+                # per server, as with Wine prefixes, so copies under others don't count.
+                self.runtime = self.tmp / 'runtime'
+                self.runtime.mkdir(mode=0o700)
         except BaseException:
             self.close()
             raise
@@ -146,6 +189,11 @@ class XServer(Closing):
         if not poll(self._wm_ready, 20):
             raise RuntimeError('openbox did not come up: '
                                + (self.tmp / 'openbox.log').read_text(errors='replace'))
+        # The check window comes before openbox reads requests: a program mapped then may
+        # stay unmapped at its first size. A window it has framed shows it is reading them.
+        if not self._wm_frames_a_window():
+            raise RuntimeError('openbox frames no window: '
+                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
 
     def _wm_ready(self):
         if self.openbox.poll() is not None:
@@ -162,10 +210,29 @@ class XServer(Closing):
             return False
         return bool(own and own.value and own.value[0] == prop.value[0])
 
+    def _wm_frames_a_window(self, timeout=20):
+        """Maps windows until openbox frames one: those mapped too early it never sees."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth,
+                                            X.InputOutput, X.CopyFromParent)
+            probe.set_wm_name('xharness-probe')
+            probe.map()
+            self.d.sync()
+            try:
+                if poll(lambda: probe.query_tree().parent.id != self.root.id, 0.25):
+                    return True
+            finally:
+                probe.destroy()
+                self.d.sync()
+        return False
+
     def env(self, **extra):
-        env = dict(os.environ, DISPLAY=self.name, WINEDEBUG='-all')
+        env = dict(os.environ, DISPLAY=self.name)
         if self.prefix:
-            env['WINEPREFIX'] = str(self.prefix)
+            env.update(WINEPREFIX=str(self.prefix), WINEDEBUG='-all')
+        if self.runtime:
+            env.update(XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
         env.update(extra)
         return env
 
@@ -265,6 +332,19 @@ class XServer(Closing):
     def net_wm_state(self, window):
         prop = window.get_full_property(self.atom('_NET_WM_STATE'), Xatom.ATOM)
         return {self.atom_name(a) for a in prop.value} if prop else set()
+
+    def icons(self, window):
+        """The window's _NET_WM_ICON images: {(width, height): ARGB values, row by row}."""
+        prop = window.get_full_property(self.atom('_NET_WM_ICON'), Xatom.CARDINAL)
+        values = list(prop.value) if prop else []
+        found, i = {}, 0
+        while i + 2 <= len(values):
+            w, h = values[i], values[i + 1]
+            if not w or not h or i + 2 + w * h > len(values):
+                break  # malformed: what came before still counts
+            found[(w, h)] = values[i + 2:i + 2 + w * h]
+            i += 2 + w * h
+        return found
 
     def top_level_of(self, window):
         """The root's child that holds the window (the WM's frame, or itself)."""
@@ -414,7 +494,7 @@ def _copy_prefix(base, clone):
             shutil.copy2(entry, target, follow_symlinks=False)
 
 
-def _wine_processes(folder):
+def _processes_in(folder):
     """Pids of processes whose command line names a file in folder."""
     # Wine shows the program as Z:\path\to\Glimmerkin.exe, so match both spellings.
     unix = str(folder).lower()
@@ -434,19 +514,25 @@ def _wine_processes(folder):
 
 
 class Glimmerkin(Closing):
-    """The program copied into a fresh folder of its own, so its ini starts fresh."""
+    """The program copied into a fresh folder of its own, so its ini starts fresh;
+    under its own file name unless given another. The ini is named after it."""
 
-    def __init__(self, xserver, exe=None, ini=None):
+    def __init__(self, xserver, exe=None, ini=None, name=None):
         self.x = xserver
-        source = Path(exe or os.environ.get('GLIMMERKIN_EXE') or DEFAULT_EXE)
-        if not source.is_absolute():
-            source = ROOT / source
+        source = program(exe)
         if not source.is_file():
             raise FileNotFoundError(f'{source}: build it first')
+        # The server was made for Wine or not; the file had better agree.
+        self.native = xserver.prefix is None
+        with open(source, 'rb') as f:
+            magic = f.read(4)
+        if magic[:2] == b'MZ' and self.native or magic == b'\x7fELF' and not self.native:
+            raise RuntimeError(f'{source} does not run {"natively" if self.native else "in Wine"}'
+                               ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
-        self.exe = self.folder / 'Glimmerkin.exe'
+        self.exe = self.folder / (name or source.name)
         shutil.copy2(source, self.exe)
-        self.ini = self.folder / 'Glimmerkin.ini'
+        self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
             self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
         self.procs = []
@@ -454,9 +540,11 @@ class Glimmerkin(Closing):
         _open.append(self)
 
     def start(self):
-        """Starts a copy in the folder; returns its process (wine-run execs wine)."""
-        with open(self.folder / f'wine{len(self.procs)}.log', 'wb') as log:
-            proc = subprocess.Popen([str(WINE_RUN), str(self.exe)], cwd=self.folder,
+        """Starts a copy in the folder; returns its process (the program's own:
+        wine-run execs wine)."""
+        command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
+        with open(self.folder / f'run{len(self.procs)}.log', 'wb') as log:
+            proc = subprocess.Popen(command, cwd=self.folder,
                                     env=self.x.env(), stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
                                     preexec_fn=_dies_with_us(signal.SIGKILL))
@@ -465,7 +553,7 @@ class Glimmerkin(Closing):
 
     def windows(self):
         """Viewable X windows of any copy: by title, or by pid of one we started."""
-        pids = {p.pid for p in self.procs} | set(_wine_processes(self.folder))
+        pids = {p.pid for p in self.procs} | set(_processes_in(self.folder))
         result = []
         for w in self.x.windows():
             try:
@@ -484,7 +572,7 @@ class Glimmerkin(Closing):
         def mapped():
             nonlocal unmapped_since
             if not self.running():
-                raise AssertionError('the program ended without a window; wine log: '
+                raise AssertionError('the program ended without a window; its output: '
                                      + self.log())
             found = self.windows()
             if not found and self._unmapped():
@@ -497,22 +585,26 @@ class Glimmerkin(Closing):
         first = poll(mapped, timeout, 0.1)
         if not first:
             raise AssertionError('no Glimmerkin window mapped within %ss (unmapped: %s); '
-                                 'wine log: %s' % (timeout, self._unmapped(), self.log()))
+                                 'its output: %s' % (timeout, self._unmapped(any_size=True),
+                                                     self.log()))
         self.window = first[0]
         # Placement may still settle right after mapping, and the first paint follows.
         self.wait_still()
         poll(self._painted, 5, 0.1)
         return self.window
 
-    def _unmapped(self):
-        """Where the program's unmapped windows are: Wine leaves off-screen ones unmapped."""
+    def _unmapped(self, any_size=False):
+        """Where the program's unmapped windows are: Wine leaves off-screen ones unmapped.
+        With any_size, also those not (yet) at the face's size, and their sizes."""
         pids = {p.pid for p in self.procs}
         found = []
         for w in self.x.windows():
             try:
                 if self.x.pid_of(w) in pids or w.get_wm_name() == WINDOW_NAME:
                     g = w.get_geometry()
-                    if (g.width, g.height) == WINDOW_SIZE:
+                    if any_size:
+                        found.append((w.get_wm_name(), g.x, g.y, g.width, g.height))
+                    elif (g.width, g.height) == WINDOW_SIZE:
                         found.append((w.get_wm_name(), g.x, g.y))
             except xerror.XError:
                 pass
@@ -545,17 +637,17 @@ class Glimmerkin(Closing):
 
     def log(self):
         return ' | '.join(p.read_text(errors='replace').strip()[-500:]
-                          for p in sorted(self.folder.glob('wine*.log')))
+                          for p in sorted(self.folder.glob('run*.log')))
 
     def running(self):
         return [p for p in self.procs if p.poll() is None]
 
     def close(self):
-        """Ends every copy started here, and nothing else of Wine."""
+        """Ends every copy started here, and nothing else (of Wine or not)."""
         for proc in self.procs:
             if proc.poll() is None:
                 proc.kill()
-        for pid in _wine_processes(self.folder):
+        for pid in _processes_in(self.folder):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -565,7 +657,7 @@ class Glimmerkin(Closing):
                 proc.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        poll(lambda: not _wine_processes(self.folder), 5)
+        poll(lambda: not _processes_in(self.folder), 5)
         shutil.rmtree(self.folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)

@@ -21,7 +21,7 @@ std::optional<Clock::time_point> EarliestDue()
 }
 
 // The first whole interval from the start that lies after `now`: a late tick does not push the
-// later ones back.
+// later ones back, and those a slow handler has missed are not made up for.
 Clock::time_point NextDue(const TimerSlot& slot, Clock::time_point now)
 {
     const auto ticks = (now - slot.start) / slot.interval + 1;
@@ -58,6 +58,7 @@ void RaiseDueTimers()
             // A handler that took windows down has changed the list: the rest waits a round.
             if (w >= windows.size() || windows[w] != window)
                 return;
+            slot.due = NextDue(slot, Clock::now());
         }
     }
 }

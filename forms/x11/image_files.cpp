@@ -2,7 +2,6 @@
 
 #include "forms/errors.h"
 
-#include <algorithm>
 
 namespace forms::x11 {
 

@@ -16,8 +16,10 @@ std::vector<unsigned long> Property32(Display* display, Window window, Atom prop
         return {};
     std::vector<unsigned long> items;
     if (data && actualType == type && actualFormat == 32) {
+        // Xlib widens each item with its sign; the property holds 32 bits.
         const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        items.assign(longs, longs + count);
+        for (unsigned long i = 0; i < count; ++i)
+            items.push_back(longs[i] & 0xFFFFFFFFu);
     }
     if (data)
         XFree(data);

@@ -7,7 +7,7 @@
 
 namespace forms::x11 {
 
-// The items of the property, empty when the window has none of that type or is gone.
+// The items of the property, each its 32 bits; empty when the window has none of that type or is gone.
 std::vector<unsigned long> Property32(Display* display, Window window, Atom property, Atom type);
 void SetProperty32(Display* display, Window window, Atom property, Atom type, const std::vector<unsigned long>& items);
 

@@ -88,15 +88,16 @@ RECT WindowRect(const HWND__& window)
 
 void AddState(HWND__& window, Atom state)
 {
-    if (std::find(window.states.begin(), window.states.end(), state) != window.states.end())
-        return;
-    window.states.push_back(state);
     const KnownAtoms& atoms = Atoms();
-    SetProperty32(window.display, window.id, atoms.netWmState, XA_ATOM,
-                  std::vector<unsigned long>(window.states.begin(), window.states.end()));
+    if (std::find(window.states.begin(), window.states.end(), state) == window.states.end()) {
+        window.states.push_back(state);
+        SetProperty32(window.display, window.id, atoms.netWmState, XA_ATOM,
+                      std::vector<unsigned long>(window.states.begin(), window.states.end()));
+    }
     if (!window.mapped)
         return;
-    // A mapped window's state belongs to the window manager, which takes requests at the root.
+    // A mapped window's state belongs to the window manager, which takes requests at the root;
+    // asked again, it applies the state again, should the user have changed it meanwhile.
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window.id;

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Glimmerkin.exe driven in Wine under Xvfb as a user would: the pointer
-through XTest, the results read back from the X server's pixels, windows,
-shapes and properties.
+"""The program driven under Xvfb as a user would, Glimmerkin.exe in Wine or
+the native build: the pointer through XTest, the results read back from the X
+server's pixels, windows, shapes and properties.
 
 Run from this folder: /usr/bin/python3 -m unittest -v test_glimmerkin
 GLIMMERKIN_EXE names the program (default build/windows/Glimmerkin.exe);
-GLIMMERKIN_SCREENSHOT, if set, is where to save a picture of the face
-(relative to the repository), e.g. docs/screenshot.png."""
+GLIMMERKIN_NATIVE=1 runs it without Wine (the default for an ELF file; with no
+GLIMMERKIN_EXE, build/linux/glimmerkin); GLIMMERKIN_SCREENSHOT, if set, is
+where to save a picture of the face (relative to the repository), e.g.
+docs/screenshot.png."""
 
 import contextlib
 import math
@@ -26,15 +28,34 @@ SECTION = "[Tarvell's Glimmerkin]"
 SCREEN = (1280, 1024)
 TOP_CENTRE = (565, 0)  # (19200 // 2 - 2250 // 2) / 15
 FACE_PICTURE = xh.ROOT / 'face' / 'assets' / 'face.bmp'
+FACE_ICON = xh.ROOT / 'face' / 'assets' / 'face.ico'
+NATIVE = xh.native()
 
 
-def ini_text(*lines, section=SECTION):
-    return '\r\n'.join((section,) + lines) + '\r\n'
+def ini_text(*lines, section=SECTION, newline='\r\n'):
+    return newline.join((section,) + lines) + newline
 
 
 def placed_at(x, y):
     """An ini that puts the window at pixel (x, y)."""
     return ini_text(f'Top={y * 15}', f'Left={x * 15}')
+
+
+def icon_mismatch(argb, limit=10):
+    """Where a 32x32 _NET_WM_ICON image differs from face.ico (its colour counts
+    only where it is not transparent); all of it when there is none."""
+    if argb is None:
+        return ['no 32x32 icon']
+    with Image.open(FACE_ICON) as ico:
+        expected = ico.convert('RGBA')
+    wrong = []
+    for i, pixel in enumerate(argb):
+        r, g, b, a = expected.getpixel((i % 32, i // 32))
+        want = (a << 24 | r << 16 | g << 8 | b) if a else 0
+        got = pixel & 0xffffffff if pixel >> 24 else 0
+        if got != want:
+            wrong.append(((i % 32, i // 32), hex(got), hex(want)))
+    return wrong[:limit]
 
 
 def inside(rects, point):
@@ -59,9 +80,9 @@ class Desktop(unittest.TestCase):
     def setUp(self):
         self.x.move(0, SCREEN[1] - 1)  # out of the way of where the face appears
 
-    def launch(self, ini=None):
+    def launch(self, ini=None, name=None):
         """A started copy, ended when the test ends."""
-        g = xh.Glimmerkin(self.x, ini=ini)
+        g = xh.Glimmerkin(self.x, ini=ini, name=name)
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
@@ -131,27 +152,38 @@ class Placement(Desktop):
 
     def test_position_from_hand_edited_file(self):
         cases = [
-            # name, lines after the section, expected pixel position
-            ('signs and blanks in numbers', ['Top=-150', 'Left=1 23'], (8, -10)),
-            ('exponent; decimal comma ends the number', ['Top=1.5E2', 'Left=1132,9'], (75, 10)),
-            ('trailing text; twips rounded', ['Top=300px', 'Left=1133'], (76, 20)),
-            ('rounded down below a half', ['Top=22', 'Left=1132'], (75, 1)),
-            ('only Top: left edge', ['Top=3000'], (0, 200)),
-            ('both empty: top centre', ['Top=', 'Left='], TOP_CENTRE),
-            ('both not numbers: top left', ['Top=abc', 'Left=xyz'], (0, 0)),
-            ('partly visible stays', ['Top=1500', 'Left=-1500'], (-100, 100)),
-            ('far above: brought down', ['Top=-90000', 'Left=6000'], (400, 0)),
-            ('far right: brought left', ['Top=1500', 'Left=90000'], (SCREEN[0] - 150, 100)),
-            ('far below left: into the corner', ['Top=900000', 'Left=-900000'],
+            # name, the file, expected pixel position
+            ('signs and blanks in numbers', ini_text('Top=-150', 'Left=1 23'), (8, -10)),
+            ('exponent; decimal comma ends the number', ini_text('Top=1.5E2', 'Left=1132,9'),
+             (75, 10)),
+            ('trailing text; twips rounded', ini_text('Top=300px', 'Left=1133'), (76, 20)),
+            ('rounded down below a half', ini_text('Top=22', 'Left=1132'), (75, 1)),
+            ('only Top: left edge', ini_text('Top=3000'), (0, 200)),
+            ('both empty: top centre', ini_text('Top=', 'Left='), TOP_CENTRE),
+            ('both not numbers: top left', ini_text('Top=abc', 'Left=xyz'), (0, 0)),
+            ('partly visible stays', ini_text('Top=1500', 'Left=-1500'), (-100, 100)),
+            ('far above: brought down', ini_text('Top=-90000', 'Left=6000'), (400, 0)),
+            ('far right: brought left', ini_text('Top=1500', 'Left=90000'),
+             (SCREEN[0] - 150, 100)),
+            ('far below left: into the corner', ini_text('Top=900000', 'Left=-900000'),
              (0, SCREEN[1] - 225)),
+            # As an editor on Linux saves it.
+            ('line feeds alone', ini_text('Top=4500', 'Left=6015', newline='\n'), (401, 300)),
         ]
-        for name, lines, expected in cases:
-            with self.subTest(name, ini=lines), self.running(ini_text(*lines)) as g:
+        for name, text, expected in cases:
+            with self.subTest(name, ini=text), self.running(text) as g:
                 self.assertEqual(g.position(), expected)
+
+    def test_renamed_program_reads_file_of_its_new_name(self):
+        # The program's file name without its extension names the file.
+        name = 'Tarvell' + xh.program().suffix
+        g = self.launch(placed_at(321, 123), name=name)
+        self.assertEqual(g.ini.name, 'Tarvell.ini')
+        self.assertEqual(g.position(), (321, 123))
 
 
 class Face(Desktop):
-    """The cut-out and the eyes."""
+    """The cut-out, the eyes and what the window tells the window manager."""
 
     def test_cut_to_the_picture(self):
         g = self.launch(placed_at(565, 300))
@@ -167,6 +199,66 @@ class Face(Desktop):
         wrong = [(x, y) for y in range(h) for x in range(w)
                  if (picture.getpixel((x, y)) != (0, 0, 0)) != inside(rects, (x, y))]
         self.assertEqual(len(wrong), 0, f'shape and picture differ at {wrong[:10]}...')
+
+    def test_desktop_shows_round_the_face(self):
+        # No window manager, nothing beneath: only the cut lets the root's colour through.
+        background = (200, 30, 160)
+        cmap = self.x.d.screen().default_colormap
+        self.x.root.change_attributes(
+            background_pixel=cmap.alloc_color(*(c * 257 for c in background)).pixel)
+        self.x.root.clear_area()
+        self.addCleanup(self.x.root.clear_area)
+        self.addCleanup(self.x.root.change_attributes, background_pixmap=X.NONE)
+        g = self.launch(placed_at(565, 300))
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        w, h = xh.WINDOW_SIZE
+        face, image, wrong = picture.load(), None, None
+
+        def as_expected():
+            nonlocal image, wrong
+            image = self.x.screenshot(*g.position(), w, h)
+            seen, wrong = image.load(), []
+            for y in range(h):
+                for x in range(w):
+                    if any(math.dist((x, y), eye) <= 8 for eye in xh.EYES):
+                        continue  # the drawn eyes
+                    expected = background if face[x, y] == (0, 0, 0) else face[x, y]
+                    if seen[x, y] != expected:
+                        wrong.append((x, y))
+            return not wrong
+
+        xh.poll(as_expected, 3)
+        path = f'/tmp/glimmerkin-cut-{os.getpid()}.png'
+        if wrong:
+            image.save(path)
+        for corner in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
+            self.assertEqual(image.getpixel(corner), background,
+                             f'corner {corner} does not show the desktop; see {path}')
+        self.assertEqual(wrong[:10], [], f'{len(wrong)} pixels are neither the desktop round '
+                                         f'the face nor the face; see {path}')
+
+    def test_window_properties(self):
+        g = self.launch(placed_at(565, 300))
+        w = g.window
+        hints = w.get_full_property(self.x.atom('_MOTIF_WM_HINTS'), X.AnyPropertyType)
+        # flags, functions, decorations, ...: decorations count only with flag 2.
+        decorations = hints.value[2] if hints and len(hints.value) >= 3 \
+            and hints.value[0] & 2 else 'not given'
+        wanted_state = {'_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                        '_NET_WM_STATE_SKIP_PAGER'}
+        # Wine names the class after the exe.
+        name = 'glimmerkin' if NATIVE else 'glimmerkin.exe'
+        cases = [
+            ('WM_NAME', w.get_wm_name(), xh.WINDOW_NAME),
+            ('WM_CLASS', tuple(c.lower() for c in w.get_wm_class() or ()), (name, name)),
+            ('_MOTIF_WM_HINTS decorations', decorations, 0),
+            # Set before mapping, where a window manager looks for it.
+            ('_NET_WM_STATE', self.x.net_wm_state(w) & wanted_state, wanted_state),
+            ('_NET_WM_ICON 32x32, as face.ico', icon_mismatch(self.x.icons(w).get((32, 32))), []),
+        ]
+        for what, actual, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(actual, expected)
 
     def test_press_on_cut_away_corner_reaches_window_beneath(self):
         g = self.launch(placed_at(565, 300))
@@ -247,7 +339,10 @@ class Mouse(Desktop):
         except Exception:
             self.fail(f'still running 5 s after the double-click; ini: '
                       f'{g.ini.read_bytes() if g.ini.exists() else None!r}')
+        # An end as planned, not a crash (nor, under the sanitizers, a leak).
+        self.assertEqual(g.procs[0].returncode, 0, g.log())
         self.assertTrue(g.ini.exists(), 'no ini beside the program')
+        self.assertEqual([p.name for p in g.folder.glob('*.ini')], [g.ini.name])
         self.assertEqual(g.ini.read_bytes(),
                          ini_text(f'Top={y * 15}', f'Left={x * 15}').encode())
         g.start()
@@ -263,8 +358,9 @@ class MouseUnderOpenbox(Mouse):
     def test_topmost_without_taskbar_button(self):
         g = self.launch(placed_at(565, 300))
         state = self.x.net_wm_state(g.window)
-        self.assertIn('_NET_WM_STATE_ABOVE', state)
-        self.assertIn('_NET_WM_STATE_SKIP_TASKBAR', state)
+        for wanted in ('_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                       '_NET_WM_STATE_SKIP_PAGER'):
+            self.assertIn(wanted, state)
         # An ordinary window opened over it afterwards stays beneath.
         wx, wy = g.position()
         other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
@@ -295,6 +391,7 @@ class SingleCopy(Desktop):
             self.assertEqual(len(g.windows()), 1, 'a second window appeared')
             time.sleep(0.05)
         self.assertIsNotNone(second.poll(), 'the second copy is still running after 10 s')
+        self.assertEqual(second.returncode, 0, f'the second copy crashed: {g.log()}')
         self.assertEqual([w.id for w in g.windows()], [first.id])
         self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
         self.assertEqual(g.position(), where)

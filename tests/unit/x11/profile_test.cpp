@@ -162,8 +162,9 @@ TEST(WritePrivateProfileStringA, ChangesOnlyWhatItMust)
     const WriteCase cases[] = {
         {"a new file", std::nullopt, "Tarvell's Glimmerkin", "Top", "345", TRUE,
          "[Tarvell's Glimmerkin]\r\nTop=345\r\n"},
-        {"a value replaced, every other byte kept", "; mine\r\n\r\n[Other]\nTop=1\n[S]\r\n  TOP =  old  \r\nLeft=2\r\n\r\n[T]\rTop=3\r",
-         "s", "top", "new", TRUE, "; mine\r\n\r\n[Other]\nTop=1\n[S]\r\nTOP=new\r\nLeft=2\r\n\r\n[T]\rTop=3\r"},
+        {"a value replaced, every other byte kept",
+         "; mine\r\n\r\n[Other]\nTop=1\n[S]\r\n  TOP =  old  \r\nLeft=2\r\n\r\n[T]\rTop=3\r", "s", "top", "new", TRUE,
+         "; mine\r\n\r\n[Other]\nTop=1\n[S]\r\nTOP=new\r\nLeft=2\r\n\r\n[T]\rTop=3\r"},
         {"the replaced line keeps its line end", "[s]\nk=1\nj=2", "s", "k", "22", TRUE, "[s]\nk=22\nj=2"},
         {"a last line stays without line end", "[s]\r\nk=1", "s", "k", "2", TRUE, "[s]\r\nk=2"},
         {"the first of two keys", "[s]\r\nk=1\r\nk=5\r\n", "s", "k", "2", TRUE, "[s]\r\nk=2\r\nk=5\r\n"},
@@ -175,8 +176,10 @@ TEST(WritePrivateProfileStringA, ChangesOnlyWhatItMust)
          "k=0\r\n[s]\r\nk=2\r\n"},
         {"the value as given", Plain, "s", "k", "", TRUE, "[s]\r\nk=\r\n"},
         {"a new key after the section's last line, before its blank lines",
-         "[s]\r\nk=1\r\n;c\r\n\r\n[t]\r\nj=2\r\n", "s", "n", "3", TRUE, "[s]\r\nk=1\r\n;c\r\nn=3\r\n\r\n[t]\r\nj=2\r\n"},
-        {"a new key in a section without any", "[s]\r\n\r\n[t]\r\n", "S", " n ", "3", TRUE, "[s]\r\nn=3\r\n\r\n[t]\r\n"},
+         "[s]\r\nk=1\r\n;c\r\n\r\n[t]\r\nj=2\r\n", "s", "n", "3", TRUE,
+         "[s]\r\nk=1\r\n;c\r\nn=3\r\n\r\n[t]\r\nj=2\r\n"},
+        {"a new key in a section without any", "[s]\r\n\r\n[t]\r\n", "S", " n ", "3", TRUE,
+         "[s]\r\nn=3\r\n\r\n[t]\r\n"},
         {"a new key after a last line without line end", "[s]\r\nk=1", "s", "n", "3", TRUE, "[s]\r\nk=1\r\nn=3\r\n"},
         {"a new section at the end, with no blank line", Plain, "t", "n", "3", TRUE, "[s]\r\nk=1\r\n[t]\r\nn=3\r\n"},
         {"a new section after a last line without line end", "[s]\r\nk=1", " t ", "n", "3", TRUE,
@@ -223,7 +226,8 @@ TEST(WritePrivateProfileStringA, WhatIsWrittenIsReadBack)
         const char* section;
         const char* key;
         std::string expected;
-    } reads[] = {{"Tarvell's Glimmerkin", "Top", "-90"}, {"tarvell's glimmerkin", "left", "675"}, {"other", "top", "quoted"}};
+    } reads[] = {
+        {"Tarvell's Glimmerkin", "Top", "-90"}, {"tarvell's glimmerkin", "left", "675"}, {"other", "top", "quoted"}};
     for (const auto& r : reads) {
         EXPECT_EQ(GetPrivateProfileStringA(r.section, r.key, "", buffer, sizeof buffer, file), r.expected.size());
         EXPECT_EQ(std::string(buffer), r.expected) << r.section << "/" << r.key;
