@@ -66,7 +66,13 @@ bool IsLive(HWND window) noexcept;
 std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinition& definition, std::int32_t left,
                                          std::int32_t top, std::int32_t width, std::int32_t height);
 
-// Placing a window: the move, and the size hints that tell a window manager of it.
+// The protocol carries positions in 16 bits and sizes in 15: beyond, they would wrap.
+std::int32_t Coordinate(std::int32_t value) noexcept;
+std::int32_t Side(std::int32_t value) noexcept;
+
+// Placing a window, with the size hints that tell a window manager of it: where a new one is
+// made, where it moves, what size it takes.
+void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top);
 void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
 // The outer rectangle in root coordinates: asked of the server once the window is mapped.

@@ -42,11 +42,13 @@ int SetWindowRgn(HWND window, HRGN region, BOOL)
                 if (r.width > 0 && r.height > 0)
                     rects.push_back(r);
             }
+        XRectangle nothing{};  // Xlib copies from the pointer even for no rectangles
+        XRectangle* data = rects.empty() ? &nothing : rects.data();
         // Where the window is not drawn it takes no input either: presses there go to what
         // lies beneath. The server redraws what the change uncovers by itself.
         for (const int kind : {ShapeBounding, ShapeInput}) {
             if (region)
-                XShapeCombineRectangles(window->display, window->id, kind, 0, 0, rects.data(),
+                XShapeCombineRectangles(window->display, window->id, kind, 0, 0, data,
                                         static_cast<int>(rects.size()), ShapeSet, Unsorted);
             else
                 XShapeCombineMask(window->display, window->id, kind, 0, 0, None, ShapeSet);

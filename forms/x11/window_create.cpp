@@ -6,6 +6,7 @@
 #include "properties.h"
 #include "resources.h"
 
+#include <algorithm>
 #include <string>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ constexpr unsigned long DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, 
                         DecorMinimize = 32, DecorMaximize = 64;
 } // namespace motif
 
-void SetNames(Display* display, Window window, const wchar_t* caption, XSizeHints& sizeHints)
+void SetNames(Display* display, Window window, const wchar_t* caption)
 {
     const std::wstring text = caption ? caption : L"";
     // WM_NAME is Latin-1 unless it says otherwise; UTF-8 is what Xlib itself writes for the rest.
@@ -53,8 +54,9 @@ void SetNames(Display* display, Window window, const wchar_t* caption, XSizeHint
     XClassHint classHint{};
     classHint.res_name = const_cast<char*>(ClassName);
     classHint.res_class = const_cast<char*>(ClassName);
-    // Also WM_CLIENT_MACHINE, which gives _NET_WM_PID its meaning.
-    XSetWMProperties(display, window, &name, &name, nullptr, 0, &sizeHints, &wmHints, &classHint);
+    // Also WM_CLIENT_MACHINE, which gives _NET_WM_PID its meaning. The size hints come with the
+    // window's size and place.
+    XSetWMProperties(display, window, &name, &name, nullptr, 0, nullptr, &wmHints, &classHint);
     XChangeProperty(display, window, Atoms().netWmName, Atoms().utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
@@ -107,8 +109,14 @@ std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinitio
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
     attributes.event_mask = ExposureMask | ButtonPressMask;
-    const Window id = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
-                                    CopyFromParent, CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+    // Made where and as large as it is to be: once a window manager runs, it would carry out
+    // any later change only when it gets round to it.
+    const int x = Coordinate(left), y = Coordinate(top);
+    const auto shownWidth = static_cast<unsigned>(std::max(Side(width), 1));
+    const auto shownHeight = static_cast<unsigned>(std::max(Side(height), 1));
+    const Window id = XCreateWindow(display, DefaultRootWindow(display), x, y, shownWidth, shownHeight, 0,
+                                    CopyFromParent, InputOutput, CopyFromParent,
+                                    CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
     if (!id)
         throw Error("cannot create the window");
     XGCValues values{};
@@ -120,12 +128,8 @@ std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinitio
     }
     auto window = std::make_unique<HWND__>(form, display, id, gc);
 
-    // Positions name the client area's corner whatever frame the window manager adds.
-    window->hints.flags = PWinGravity;
-    window->hints.win_gravity = StaticGravity;
-    window->width = width;
-    window->height = height;
-    SetNames(display, id, definition.Caption, window->hints);
+    PlaceNewWindow(*window, left, top, width, height);
+    SetNames(display, id, definition.Caption);
     SetFrame(display, id, definition);
     SetIcon(display, id, definition.Icon);
     Atom protocols[] = {Atoms().wmDeleteWindow};
@@ -136,8 +140,6 @@ std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinitio
         AddState(*window, Atoms().netWmStateSkipTaskbar);
         AddState(*window, Atoms().netWmStateSkipPager);
     }
-    ResizeWindow(*window, width, height);
-    MoveWindow(*window, left, top);
     return window;
 }
 

@@ -12,7 +12,25 @@ namespace {
 
 std::vector<HWND__*> windows;
 
-// The protocol carries positions in 16 bits and sizes in 15: beyond, they would wrap.
+// What a window manager reads of the window's place and size. The place counts only until
+// the window is mapped; the run time follows no size a window manager might choose, so it asks
+// for none other than its own.
+void WriteSizeHints(HWND__& window)
+{
+    XSizeHints& hints = window.hints;
+    hints.flags |= PSize | PMinSize | PMaxSize;
+    hints.width = hints.min_width = hints.max_width = std::max(window.width, 1);
+    hints.height = hints.min_height = hints.max_height = std::max(window.height, 1);
+    if (!window.mapped) {
+        hints.flags |= USPosition | PPosition;
+        hints.x = window.left;
+        hints.y = window.top;
+    }
+    XSetWMNormalHints(window.display, window.id, &hints);
+}
+
+} // namespace
+
 std::int32_t Coordinate(std::int32_t value) noexcept
 {
     return std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
@@ -23,8 +41,6 @@ std::int32_t Side(std::int32_t value) noexcept
 {
     return std::clamp<std::int32_t>(value, 0, std::numeric_limits<std::int16_t>::max());
 }
-
-} // namespace
 
 const std::vector<HWND__*>& Windows() noexcept
 {
@@ -44,17 +60,24 @@ bool IsLive(HWND window) noexcept
     return window && std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
+{
+    window.left = Coordinate(left);
+    window.top = Coordinate(top);
+    window.width = Side(width);
+    window.height = Side(height);
+    // Positions name the client area's corner whatever frame the window manager adds.
+    window.hints.flags |= PWinGravity;
+    window.hints.win_gravity = StaticGravity;
+    WriteSizeHints(window);
+}
+
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top)
 {
     window.left = Coordinate(left);
     window.top = Coordinate(top);
-    // Where a window manager puts the window when it maps it; afterwards it follows the moves.
-    if (!window.mapped) {
-        window.hints.flags |= USPosition | PPosition;
-        window.hints.x = window.left;
-        window.hints.y = window.top;
-        XSetWMNormalHints(window.display, window.id, &window.hints);
-    }
+    if (!window.mapped)
+        WriteSizeHints(window);
     XMoveWindow(window.display, window.id, window.left, window.top);
 }
 
@@ -62,13 +85,9 @@ void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height)
 {
     window.width = Side(width);
     window.height = Side(height);
-    const int shownWidth = std::max(window.width, 1), shownHeight = std::max(window.height, 1);
-    // The run time follows no size a window manager might choose, so it asks for none.
-    window.hints.flags |= PSize | PMinSize | PMaxSize;
-    window.hints.width = window.hints.min_width = window.hints.max_width = shownWidth;
-    window.hints.height = window.hints.min_height = window.hints.max_height = shownHeight;
-    XSetWMNormalHints(window.display, window.id, &window.hints);
-    XResizeWindow(window.display, window.id, static_cast<unsigned>(shownWidth), static_cast<unsigned>(shownHeight));
+    WriteSizeHints(window);
+    XResizeWindow(window.display, window.id, static_cast<unsigned>(std::max(window.width, 1)),
+                  static_cast<unsigned>(std::max(window.height, 1)));
     ClientResized(window.form);
 }
 
