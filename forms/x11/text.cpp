@@ -1,5 +1,6 @@
 #include "forms/text.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <langinfo.h>
 #include <locale.h>
@@ -76,7 +77,10 @@ template <class Map, class Ascii>
 std::wstring CaseMapped(std::wstring_view text, Map map, Ascii ascii)
 {
     std::wstring result(text);
-    const locale_t locale = CaseLocale();
+    // The settings names are plain ASCII: loading the locale's tables for them would only cost
+    // the program memory.
+    const bool plain = std::all_of(result.begin(), result.end(), [](wchar_t c) { return c < 0x80; });
+    const locale_t locale = plain ? static_cast<locale_t>(nullptr) : CaseLocale();
     for (wchar_t& c : result)
         c = locale ? static_cast<wchar_t>(map(static_cast<wint_t>(c), locale)) : ascii(c);
     return result;
