@@ -1,8 +1,11 @@
 #include "temp_folder.h"
 
+#include "forms/application.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 
@@ -21,7 +24,9 @@ TempFolder::TempFolder() : TempFolder(UniqueName()) {}
 
 TempFolder::TempFolder(const std::wstring& name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    // The same for the processes of one test binary, another for another build's.
+    const std::wstring build = std::to_wstring(std::hash<std::wstring>{}(forms::App.Path()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (name + L"-" + build);
     std::filesystem::create_directories(folder);
     path_ = folder.wstring() + static_cast<wchar_t>(std::filesystem::path::preferred_separator);
 }

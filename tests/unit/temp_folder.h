@@ -5,8 +5,8 @@
 class TempFolder {
 public:
     TempFolder();
-    // A folder of this name, the same in every process: for death tests, whose child re-runs
-    // the test.
+    // A folder of this name, the same in every process of this test binary: for death tests,
+    // whose child re-runs the test.
     explicit TempFolder(const std::wstring& name);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
