@@ -263,19 +263,19 @@ class XServer(Closing):
         time.sleep(hold)
         self.release()
 
-    def drag(self, start, delta, steps=20, step_time=0.03):
+    def drag(self, start, delta, steps=20, step_time=0.03, button=1):
         """Presses at start, moves by delta in even steps, releases at the end."""
         x0, y0 = start
         dx, dy = delta
         self.move(x0, y0)
         time.sleep(0.1)
-        self.press()
+        self.press(button)
         time.sleep(0.15)
         for i in range(1, steps + 1):
             self.move(x0 + dx * i / steps, y0 + dy * i / steps)
             time.sleep(step_time)
         time.sleep(0.15)
-        self.release()
+        self.release(button)
 
     # --- pixels --------------------------------------------------------
 

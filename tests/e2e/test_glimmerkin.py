@@ -324,6 +324,17 @@ class Mouse(Desktop):
         self.assertEyesToward(g, (0, wy + 93))
         self.assertEyesToward(g, (wx + 77, SCREEN[1] - 1))
 
+    def test_only_a_left_drag_moves_the_face(self):
+        g = self.launch(placed_at(400, 300))
+        cases = [('right button', 3, (120, 80)), ('middle button', 2, (-90, 60)),
+                 ('left press without a move', 1, (0, 0))]
+        for name, button, delta in cases:
+            with self.subTest(name):
+                self.x.drag(g.to_screen(xh.FOREHEAD), delta, button=button)
+                time.sleep(0.3)
+                self.assertEqual(g.position(), (400, 300))
+        self.assertTrue(g.running(), 'the program ended')
+
     def test_double_click_saves_and_ends_then_next_start_restores(self):
         g = self.launch()
         x, y = self.drag_face(g, (-123, 77))
