@@ -443,8 +443,8 @@ def _alive(pid):
         os.kill(pid, 0)
     except ProcessLookupError:
         return False
-    except PermissionError:
-        pass
+    except (PermissionError, OverflowError):
+        pass  # someone else's, or no pid at all: not ours to sweep
     return True
 
 

@@ -91,7 +91,7 @@ struct Form::Native {
     std::vector<Color> bare;
     std::vector<Color> pixels;
     x11::ScreenImage bareImage;  // `bare` as the screen holds it, for Expose
-    x11::ScreenImage staging;    // parts of `pixels` on their way to the window
+    x11::ScreenImage staging;    // parts of `pixels` on their way to the window; made when needed
     SpanBatch spans;
 
     bool clickPending = false;  // the last press was a left one that may begin a double-click
@@ -156,7 +156,7 @@ void Form::Native::RenewBare()
     }
     bareImage.Reset(window->display, width, height);
     bareImage.Store(bare, 0, 0, width, height);
-    staging.Reset(window->display, width, height);
+    staging.Reset(window->display, 0, 0);
 }
 
 // What Expose asks for: the persistent image, or else the bare picture, which the window then
@@ -171,6 +171,9 @@ void Form::Native::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::
     w = right - x;
     h = bottom - y;
     if (autoRedraw) {
+        // Made at the first need, not for every scan of a hidden window.
+        if (staging.Empty())
+            staging.Reset(window->display, width, height);
         staging.Store(pixels, x, y, w, h);
         staging.Put(window->display, window->id, window->gc, x, y, w, h);
         return;

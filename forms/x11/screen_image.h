@@ -37,6 +37,7 @@ public:
     void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
              std::int32_t height) const noexcept;
     const PixelFormat& Format() const noexcept { return format_; }
+    bool Empty() const noexcept { return image_ == nullptr; }
 
 private:
     void Release() noexcept;

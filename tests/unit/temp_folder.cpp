@@ -15,7 +15,7 @@ std::wstring UniqueName()
 {
     static unsigned counter = 0;
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return L"glimmerkin-" + std::to_wstring(now) + L"-" + std::to_wstring(++counter);
+    return L"glimmerkin-test-" + std::to_wstring(now) + L"-" + std::to_wstring(++counter);
 }
 
 } // namespace
