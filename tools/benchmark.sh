@@ -8,5 +8,7 @@ cmake --build --preset windows --target glimmerkin_bench
 pidfile=$(mktemp)
 DISPLAY=$(tools/xvfb-display "$pidfile")
 export DISPLAY
-trap 'kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile"' EXIT
+export WINEPREFIX="$PWD/build/wineprefix"
+# Wine's own processes go before their display does.
+trap 'wineserver -k 2>/dev/null; kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile"' EXIT
 tools/wine-run build/windows/tests/glimmerkin_bench.exe
