@@ -1,6 +1,7 @@
 #include "forms/application.h"
 
 #include "forms/errors.h"
+#include "forms/file_names.h"
 #include "forms/text.h"
 #include "winapi.h"
 
@@ -31,12 +32,6 @@ std::wstring ModuleFile()
     throw Error("the executable's path is too long");
 }
 
-std::size_t NameStart(const std::wstring& file)
-{
-    const std::size_t separator = file.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? 0 : separator + 1;
-}
-
 float TwipsPerPixel(int axis)
 {
     const HDC screen = GetDC(nullptr);
@@ -51,7 +46,7 @@ float TwipsPerPixel(int axis)
 std::wstring Application::Path()
 {
     const std::wstring file = ModuleFile();
-    const std::size_t start = NameStart(file);
+    const std::size_t start = NameStart(file, L"\\/");
     std::wstring folder = file.substr(0, start == 0 ? 0 : start - 1);
     // "C:" alone would mean the drive's current folder.
     if (!folder.empty() && folder.back() == L':')
@@ -61,12 +56,7 @@ std::wstring Application::Path()
 
 std::wstring Application::EXEName()
 {
-    const std::wstring file = ModuleFile();
-    std::wstring name = file.substr(NameStart(file));
-    const std::size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos)
-        name.resize(dot);
-    return name;
+    return NameWithoutExtension(ModuleFile(), L"\\/");
 }
 
 bool Application::PrevInstance()

@@ -1,6 +1,7 @@
 #include "forms/application.h"
 
 #include "forms/errors.h"
+#include "forms/file_names.h"
 #include "forms/text.h"
 #include "display.h"
 #include "event_loop.h"
@@ -39,12 +40,6 @@ std::wstring ExecutableFile()
         buffer.resize(buffer.size() * 2);
     }
     throw Error("the executable's path is too long");
-}
-
-std::size_t NameStart(const std::wstring& file)
-{
-    const std::size_t separator = file.rfind(L'/');
-    return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
 // Where the instance lock lives: the user's runtime folder, or else a folder of the user's own
@@ -86,7 +81,7 @@ bool AnotherCopyHoldsTheLock(const std::wstring& name)
 std::wstring Application::Path()
 {
     const std::wstring file = ExecutableFile();
-    const std::size_t start = NameStart(file);
+    const std::size_t start = NameStart(file, L"/");
     if (start <= 1)
         return std::wstring(1, PathSeparator());
     return file.substr(0, start - 1);
@@ -94,12 +89,7 @@ std::wstring Application::Path()
 
 std::wstring Application::EXEName()
 {
-    const std::wstring file = ExecutableFile();
-    std::wstring name = file.substr(NameStart(file));
-    const std::size_t dot = name.rfind(L'.');
-    if (dot != std::wstring::npos)
-        name.resize(dot);
-    return name;
+    return NameWithoutExtension(ExecutableFile(), L"/");
 }
 
 bool Application::PrevInstance()
