@@ -36,6 +36,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -1268,12 +1269,19 @@ TEST(X11EndDeathTest, EndSendsWhatIsBufferedAndEndsAtOnce)
             std::exit(3);
         },
         testing::ExitedWithCode(0), "");
+    // The server may still hold the dead client's last requests unread when we ask.
     Atom type = None;
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(Server(), DefaultRootWindow(Server()), property, 0, 100, True, XA_STRING, &type, &format,
-                       &count, &rest, &data);
+    const auto deadline = Clock::now() + milliseconds(2000);
+    while (XGetWindowProperty(Server(), DefaultRootWindow(Server()), property, 0, 100, True, XA_STRING, &type,
+                              &format, &count, &rest, &data) == Success &&
+           type == None && Clock::now() < deadline) {
+        if (data)
+            XFree(std::exchange(data, nullptr));
+        std::this_thread::sleep_for(milliseconds(10));
+    }
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), mark);
     XFree(data);
