@@ -12,17 +12,8 @@ set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
-# Doubles computed as doubles, as on every other system, not in x87 extended precision.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-# Doubles computed as doubles, as on every other system, not in x87 extended precision.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-# Doubles computed as doubles, as on every other system, not in x87 extended precision.
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Tests run in Wine; the wrapper gives them a prefix and a display.
