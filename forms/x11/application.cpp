@@ -126,14 +126,18 @@ void DoEvents()
 {
     x11::DispatchPending();
     x11::RaiseDueTimers();
+    // Flushing is not enough: a server that sees the connection closed may drop requests it has
+    // not read yet.
     if (Display* display = x11::OpenedConnection())
-        XFlush(display);
+        XSync(display, False);
 }
 
 void End()
 {
+    // Flushing is not enough: a server that sees the connection closed may drop requests it has
+    // not read yet.
     if (Display* display = x11::OpenedConnection())
-        XFlush(display);
+        XSync(display, False);
     std::_Exit(0);
 }
 

@@ -36,7 +36,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -1251,7 +1250,7 @@ TEST(X11Timer, TicksKeepToTheirStartWithoutCatchingUp)
     }
 }
 
-TEST(X11EndDeathTest, EndSendsWhatIsBufferedAndEndsAtOnce)
+TEST(X11EndDeathTest, EndCarriesOutWhatWasAskedAndEndsAtOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a forked copy would share the connection
     const std::string mark = "sent before the end";
@@ -1260,7 +1259,7 @@ TEST(X11EndDeathTest, EndSendsWhatIsBufferedAndEndsAtOnce)
     Settle();
     EXPECT_EXIT(
         {
-            // Buffered only: End must send it before the process goes.
+            // Buffered only: End must see it carried out before the process goes.
             Display* display = forms::x11::Connection();
             XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "FORMS_X11_END_TEST", False),
                             XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(mark.data()),
@@ -1269,19 +1268,12 @@ TEST(X11EndDeathTest, EndSendsWhatIsBufferedAndEndsAtOnce)
             std::exit(3);
         },
         testing::ExitedWithCode(0), "");
-    // The server may still hold the dead client's last requests unread when we ask.
     Atom type = None;
     int format = 0;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    const auto deadline = Clock::now() + milliseconds(2000);
-    while (XGetWindowProperty(Server(), DefaultRootWindow(Server()), property, 0, 100, True, XA_STRING, &type,
-                              &format, &count, &rest, &data) == Success &&
-           type == None && Clock::now() < deadline) {
-        if (data)
-            XFree(std::exchange(data, nullptr));
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+    XGetWindowProperty(Server(), DefaultRootWindow(Server()), property, 0, 100, True, XA_STRING, &type, &format,
+                       &count, &rest, &data);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), mark);
     XFree(data);
