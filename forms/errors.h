@@ -1,11 +1,17 @@
 #pragma once
-#include <stdexcept>
+#include <exception>
 
 namespace forms {
 
 // A run-time error: a failed call or property access, a conversion out of range, an overflow.
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// Its description is a literal, so raising one allocates nothing.
+class Error : public std::exception {
+public:
+    explicit Error(const char* description) noexcept : description_(description) {}
+    const char* what() const noexcept override { return description_; }
+
+private:
+    const char* description_;
 };
 
 // One statement under resume-next trapping: if it fails it is abandoned and execution goes on,
