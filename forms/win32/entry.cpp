@@ -1,17 +1,6 @@
 #include "forms/application.h"
 #include "native.h"
 
-#include <cstdlib>
-
-// A GUI program has nowhere to print why it was terminated; the library's verbose handler would
-// only bring its demangler along, a sixth of the executable.
-namespace __gnu_cxx {
-void __verbose_terminate_handler()
-{
-    std::abort();
-}
-} // namespace __gnu_cxx
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // No SetProcessDPIAware: the manifest keeps the program DPI-unaware, 15 twips a pixel.

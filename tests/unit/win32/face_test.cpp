@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -105,7 +104,7 @@ void PumpFor(std::chrono::milliseconds duration)
     const auto end = std::chrono::steady_clock::now() + duration;
     while (std::chrono::steady_clock::now() < end) {
         forms::DoEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Sleep(5);
     }
 }
 
