@@ -16,7 +16,7 @@ endif()
 
 # The forms run time: one interface, one backend.
 file(GLOB forms_backend_sources CONFIGURE_DEPENDS forms/${FORMS_BACKEND}/*.cpp)
-list(FILTER forms_backend_sources EXCLUDE REGEX "/(entry|library_replacements)\\.cpp$")
+list(FILTER forms_backend_sources EXCLUDE REGEX "/entry\\.cpp$")
 add_library(forms STATIC forms/timer.cpp forms/locale_numbers.cpp ${forms_backend_sources})
 target_link_libraries(forms PUBLIC pure PRIVATE strict)
 

@@ -12,7 +12,7 @@ embed_resources(${PROJECT_BINARY_DIR}/resources.cpp
 add_library(program_resources OBJECT ${PROJECT_BINARY_DIR}/resources.cpp)
 target_include_directories(program_resources PRIVATE ${PROJECT_SOURCE_DIR})
 
-add_executable(glimmerkin forms/x11/entry.cpp)
+add_executable(glimmerkin forms/x11/entry.cpp forms/library_replacements.cpp)
 target_link_libraries(glimmerkin PRIVATE program program_resources strict)
 if(NOT GLIMMERKIN_SANITIZE)
   # The C++ library's pages of its own, not all of a shared one's: a smaller, faster start.

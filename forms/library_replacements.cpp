@@ -1,8 +1,8 @@
-// Linked into the executable only. The standard library defines these among larger things
-// that a GUI program does not need: the demangler behind the verbose terminate handler (a sixth
-// of the executable), and, behind the containers' error throwers, the whole exception and string
-// library of its own (80 KB). Every error the program traps is trapped as any error, so the
-// containers' length and range errors can be the run time's own.
+// Linked into the executables only. The standard library defines these among larger things
+// that a GUI program does not need: the demangler behind the verbose terminate handler, and,
+// behind the containers' error throwers, an exception and string library of its own (together
+// a third of the Windows executable). Every error the program traps is trapped as any error,
+// so the containers' length and range errors can be the run time's own.
 #include "forms/errors.h"
 
 #include <cstdlib>
