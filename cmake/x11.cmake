@@ -16,7 +16,7 @@ add_executable(glimmerkin forms/x11/entry.cpp forms/library_replacements.cpp)
 target_link_libraries(glimmerkin PRIVATE program program_resources strict)
 if(NOT GLIMMERKIN_SANITIZE)
   # The C++ library's pages of its own, not all of a shared one's: a smaller, faster start.
-  target_link_options(glimmerkin PRIVATE -static-libstdc++ -static-libgcc -s)
+  target_link_options(glimmerkin PRIVATE -static-libstdc++ -static-libgcc -s -Wl,--as-needed)
 endif()
 set_target_properties(glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(program_target glimmerkin)

@@ -102,7 +102,8 @@ bool Disc::Row(std::int32_t y, std::int32_t& left, std::int32_t& right) const no
     if (!Seed(cx_, columnPasses, seed))
         return false;
     const double dy = row - cy_;
-    const double half = std::sqrt(std::fmax(r2_ - dy * dy, 0.0));
+    const double square = r2_ - dy * dy;
+    const double half = square > 0 ? std::sqrt(square) : 0.0;  // as fmax(square, 0) would, NaN too
     left = static_cast<std::int32_t>(Edge(seed, Clamped(std::ceil(cx_ - half)), -1, columnPasses));
     right = static_cast<std::int32_t>(Edge(seed, Clamped(std::floor(cx_ + half)), 1, columnPasses));
     return true;

@@ -29,7 +29,7 @@ std::string Shown(std::wstring_view text)
         if (c >= 32 && c < 127)
             shown += static_cast<char>(c);
         else
-            shown += "<" + std::to_string(static_cast<unsigned>(c)) + ">";
+            shown.append("<").append(std::to_string(static_cast<unsigned>(c))).append(">");
     }
     return shown + "\"";
 }
