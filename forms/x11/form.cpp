@@ -71,6 +71,8 @@ struct Form::Native {
 
     void RenewBuffers(bool keepDrawing);
     void RenewBare();
+    Color Bare(std::int32_t x, std::int32_t y) const noexcept;
+    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
     void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void Press(const XButtonEvent& event);
 
@@ -84,14 +86,14 @@ struct Form::Native {
     forms::Picture picture;
     x11::PixelFormat format;
 
-    // The client area's pixels in memory, read by Point without asking the server: `bare` the
-    // picture on the background; `pixels` the persistent image while AutoRedraw is on, else
-    // what the window was last painted with (the server keeps no copy to read back cheaply).
+    // The client area's pixels in memory, read by Point without asking the server: the
+    // persistent image while AutoRedraw is on, else what the window was last painted with (the
+    // server keeps no copy to read back cheaply). The bare picture, the picture on the
+    // background, the server keeps for Expose.
     std::int32_t width = 0, height = 0;
-    std::vector<Color> bare;
     std::vector<Color> pixels;
-    x11::ScreenImage bareImage;  // `bare` as the screen holds it, for Expose
-    x11::ScreenImage staging;    // parts of `pixels` on their way to the window; made when needed
+    x11::ServerPicture barePicture;
+    x11::ScreenImage staging;  // parts of `pixels` on their way to the window; made when needed
     SpanBatch spans;
 
     bool clickPending = false;  // the last press was a left one that may begin a double-click
@@ -136,7 +138,8 @@ void Form::Native::RenewBuffers(bool keepDrawing)
     width = window->width;
     height = window->height;
     RenewBare();
-    pixels = bare;
+    pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    ShowBare(0, 0, width, height);
     if (!keepDrawing)
         return;
     const std::int32_t w = std::min(width, oldWidth), h = std::min(height, oldHeight);
@@ -147,16 +150,25 @@ void Form::Native::RenewBuffers(bool keepDrawing)
 
 void Form::Native::RenewBare()
 {
-    bare.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), backColor);
-    if (const Picture::Native* shown = picture.native()) {
-        const std::int32_t w = std::min(shown->width, width), h = std::min(shown->height, height);
-        for (std::int32_t y = 0; y < h; ++y)
-            std::copy_n(shown->colors.begin() + static_cast<std::ptrdiff_t>(y) * shown->width, w,
-                        bare.begin() + static_cast<std::ptrdiff_t>(y) * width);
-    }
-    bareImage.Reset(window->display, width, height);
-    bareImage.Store(bare, 0, 0, width, height);
+    barePicture.Reset(window->display, window->id, window->gc, width, height,
+                      [this](std::int32_t x, std::int32_t y) { return Bare(x, y); });
     staging.Reset(window->display, 0, 0);
+}
+
+Color Form::Native::Bare(std::int32_t x, std::int32_t y) const noexcept
+{
+    const Picture::Native* shown = picture.native();
+    return shown && x < shown->width && y < shown->height ? shown->At(x, y) : backColor;
+}
+
+// The bare picture into `pixels` over the rectangle, which lies inside the client area.
+void Form::Native::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
+{
+    for (std::int32_t row = y; row < y + h; ++row) {
+        Color* line = pixels.data() + static_cast<std::ptrdiff_t>(row) * width;
+        for (std::int32_t column = x; column < x + w; ++column)
+            line[column] = Bare(column, row);
+    }
 }
 
 // What Expose asks for: the persistent image, or else the bare picture, which the window then
@@ -178,11 +190,8 @@ void Form::Native::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::
         staging.Put(window->display, window->id, window->gc, x, y, w, h);
         return;
     }
-    bareImage.Put(window->display, window->id, window->gc, x, y, w, h);
-    for (std::int32_t row = y; row < bottom; ++row) {
-        const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(row) * width + x;
-        std::copy_n(bare.begin() + start, w, pixels.begin() + start);
-    }
+    barePicture.Copy(window->id, window->gc, x, y, w, h);
+    ShowBare(x, y, w, h);
 }
 
 void Form::Native::Press(const XButtonEvent& event)
@@ -372,7 +381,7 @@ void Form::SetAutoRedraw(bool on)
     // Turned on, the image starts from the bare picture; turned off, the window keeps showing
     // what it shows.
     if (on)
-        native.pixels = native.bare;
+        native.ShowBare(0, 0, native.width, native.height);
     native.autoRedraw = on;
 }
 
@@ -386,7 +395,7 @@ void Form::SetPicture(forms::Picture picture)
     Native& native = Loaded();
     native.picture = std::move(picture);
     native.RenewBare();
-    native.pixels = native.bare;
+    native.ShowBare(0, 0, native.width, native.height);
     if (native.window->mapped)
         native.Repaint(0, 0, native.width, native.height);
 }

@@ -136,7 +136,13 @@ bool DecodeIconImage(const Bytes& image, DecodedIcon& icon)
 
 } // namespace
 
-DecodedBitmap DecodeBmp(std::span<const unsigned char> file)
+Color BitmapPixels::At(std::int32_t x, std::int32_t y) const noexcept
+{
+    const unsigned char* pixel = top_ + y * rowStep_ + x * pixelBytes_;
+    return FromBgr(pixel[0], pixel[1], pixel[2]);
+}
+
+BitmapPixels ReadBmp(std::span<const unsigned char> file)
 {
     const Bytes bytes(file);
     DibHeader header;
@@ -150,20 +156,15 @@ DecodedBitmap DecodeBmp(std::span<const unsigned char> file)
     if (!bytes.Has(pixelStart, rowBytes * static_cast<std::uint64_t>(height)))
         throw Error("a bitmap file cut short");
 
-    DecodedBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.colors.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const std::size_t step = header.bitCount / 8;
-    for (std::int32_t y = 0; y < height; ++y) {
-        const auto source = static_cast<std::uint64_t>(topDown ? y : height - 1 - y);
-        const auto row = static_cast<std::size_t>(pixelStart + rowBytes * source);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::size_t at = row + static_cast<std::size_t>(x) * step;
-            bitmap.colors.push_back(FromBgr(bytes.U8(at), bytes.U8(at + 1), bytes.U8(at + 2)));
-        }
-    }
-    return bitmap;
+    BitmapPixels pixels;
+    pixels.width_ = width;
+    pixels.height_ = height;
+    pixels.pixelBytes_ = header.bitCount / 8;
+    const auto step = static_cast<std::ptrdiff_t>(rowBytes);
+    const auto first = static_cast<std::size_t>(pixelStart);
+    pixels.top_ = file.data() + first + (topDown ? 0 : static_cast<std::size_t>(height - 1) * rowBytes);
+    pixels.rowStep_ = topDown ? step : -step;
+    return pixels;
 }
 
 std::vector<DecodedIcon> DecodeIcons(std::span<const unsigned char> file)

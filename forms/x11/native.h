@@ -2,6 +2,7 @@
 // What the X11 backend's parts share with each other, and nothing else sees.
 #include "forms/form.h"
 #include "forms/picture.h"
+#include "image_files.h"
 #include "winapi.h"
 #include "xlib.h"
 
@@ -14,8 +15,18 @@ namespace forms {
 
 struct Picture::Native {
     std::int32_t width = 0, height = 0;
+    // A picture made from pixels holds them; a resource's are read where the program holds them.
     std::vector<Color> colors;  // rows top to bottom
-    std::uint32_t handle = 0;   // a number of its own, never 0
+    x11::BitmapPixels resource;
+    std::uint32_t handle = 0;  // a number of its own, never 0
+
+    // Inside the picture.
+    Color At(std::int32_t x, std::int32_t y) const noexcept
+    {
+        if (colors.empty())
+            return resource.At(x, y);
+        return colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 
 namespace x11 {

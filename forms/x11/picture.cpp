@@ -31,11 +31,10 @@ Picture Picture::FromResource(const wchar_t* name)
     const x11::Resource* resource = name ? x11::FindResource(name) : nullptr;
     if (!resource)
         throw Error("no such bitmap resource");
-    x11::DecodedBitmap bitmap = x11::DecodeBmp({resource->bytes, resource->size});
     auto native = std::make_unique<Native>();
-    native->width = bitmap.width;
-    native->height = bitmap.height;
-    native->colors = std::move(bitmap.colors);
+    native->resource = x11::ReadBmp({resource->bytes, resource->size});
+    native->width = native->resource.Width();
+    native->height = native->resource.Height();
     native->handle = NewHandle();
     return Picture(std::move(native));
 }

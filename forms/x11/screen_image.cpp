@@ -79,26 +79,56 @@ void ScreenImage::Store(const std::vector<Color>& colors, std::int32_t x, std::i
     if (!image_)
         return;
     const auto stride = static_cast<std::size_t>(image_->width);
-    for (std::int32_t row = y; row < y + height; ++row) {
-        char* line = image_->data + static_cast<std::ptrdiff_t>(row) * image_->bytes_per_line;
-        for (std::int32_t column = x; column < x + width; ++column) {
-            const unsigned long pixel =
-                format_.Pixel(colors[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)]);
-            if (direct_) {
-                const auto value = static_cast<std::uint32_t>(pixel);
-                std::memcpy(line + static_cast<std::ptrdiff_t>(column) * 4, &value, sizeof value);
-            } else {
-                XPutPixel(image_, column, row, pixel);
-            }
-        }
+    for (std::int32_t row = y; row < y + height; ++row)
+        for (std::int32_t column = x; column < x + width; ++column)
+            SetPixel(column, row, colors[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)]);
+}
+
+void ScreenImage::SetPixel(std::int32_t x, std::int32_t y, Color color) noexcept
+{
+    const unsigned long pixel = format_.Pixel(color);
+    if (direct_) {
+        const auto value = static_cast<std::uint32_t>(pixel);
+        std::memcpy(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line +
+                        static_cast<std::ptrdiff_t>(x) * 4,
+                    &value, sizeof value);
+    } else {
+        XPutPixel(image_, x, y, pixel);
     }
 }
 
 void ScreenImage::Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
                       std::int32_t height) const noexcept
 {
+    Put(display, target, gc, x, y, width, height, x, y);
+}
+
+void ScreenImage::Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+                      std::int32_t height, std::int32_t toX, std::int32_t toY) const noexcept
+{
     if (image_ && width > 0 && height > 0)
-        XPutImage(display, target, gc, image_, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(display, target, gc, image_, x, y, toX, toY, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+}
+
+ServerPicture::~ServerPicture()
+{
+    Release();
+}
+
+void ServerPicture::Release() noexcept
+{
+    if (pixmap_ != None)
+        XFreePixmap(display_, pixmap_);
+    pixmap_ = None;
+    display_ = nullptr;
+}
+
+void ServerPicture::Copy(Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height) const noexcept
+{
+    if (pixmap_ != None && width > 0 && height > 0)
+        XCopyArea(display_, pixmap_, target, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
 } // namespace forms::x11

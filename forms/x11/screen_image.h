@@ -3,6 +3,7 @@
 #include "forms/picture.h"
 #include "xlib.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -33,9 +34,13 @@ public:
     // The rectangle's colours from `colors`, rows of the image's width, as the screen shows them.
     void Store(const std::vector<Color>& colors, std::int32_t x, std::int32_t y, std::int32_t width,
                std::int32_t height) noexcept;
-    // Sends the rectangle to the drawable; does not flush.
+    // Inside the image.
+    void SetPixel(std::int32_t x, std::int32_t y, Color color) noexcept;
+    // Sends the rectangle to the same place of the drawable, or to (toX, toY); does not flush.
     void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
              std::int32_t height) const noexcept;
+    void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+             std::int32_t height, std::int32_t toX, std::int32_t toY) const noexcept;
     const PixelFormat& Format() const noexcept { return format_; }
     bool Empty() const noexcept { return image_ == nullptr; }
 
@@ -50,5 +55,51 @@ private:
 
 // The default visual's layout; raises forms::Error when it is not TrueColor.
 PixelFormat ScreenFormat(Display* display);
+
+// A picture the server keeps for the client, which then needs no copy of its own.
+class ServerPicture {
+public:
+    ServerPicture() noexcept = default;
+    ~ServerPicture();
+    ServerPicture(const ServerPicture&) = delete;
+    ServerPicture& operator=(const ServerPicture&) = delete;
+
+    // width x height pixels for drawables like `screen`, their colours from `colorAt(x, y)`;
+    // none when either is 0. Raises forms::Error when the screen is not TrueColor.
+    template <class ColorAt>
+    void Reset(Display* display, Drawable screen, GC gc, std::int32_t width, std::int32_t height, ColorAt colorAt);
+    // Copies the rectangle to the same place of the drawable; does not flush.
+    void Copy(Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+              std::int32_t height) const noexcept;
+
+private:
+    void Release() noexcept;
+
+    Display* display_ = nullptr;
+    Pixmap pixmap_ = None;
+};
+
+template <class ColorAt>
+void ServerPicture::Reset(Display* display, Drawable screen, GC gc, std::int32_t width, std::int32_t height,
+                          ColorAt colorAt)
+{
+    Release();
+    if (width <= 0 || height <= 0)
+        return;
+    // Sent a strip at a time: a whole image here would cost the memory the server's copy saves.
+    constexpr std::int32_t StripRows = 16;
+    ScreenImage strip;
+    strip.Reset(display, width, StripRows);
+    display_ = display;
+    pixmap_ = XCreatePixmap(display, screen, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+    for (std::int32_t top = 0; top < height; top += StripRows) {
+        const std::int32_t rows = std::min(StripRows, height - top);
+        for (std::int32_t y = 0; y < rows; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                strip.SetPixel(x, y, colorAt(x, top + y));
+        strip.Put(display, pixmap_, gc, 0, 0, width, rows, 0, top);
+    }
+}
 
 } // namespace forms::x11

@@ -327,10 +327,14 @@ TEST(X11Bitmaps, ReadRowsInEitherOrderWithTheirPaddingAndTheirColoursInPlace)
                  {"32 bits, bottom-up", 32, false}};
     for (const auto& c : cases) {
         const auto file = BmpFile(3, 2, c.bits, c.topDown, colors);
-        const forms::x11::DecodedBitmap bitmap = forms::x11::DecodeBmp(file);
-        EXPECT_EQ(bitmap.width, 3) << c.what;
-        EXPECT_EQ(bitmap.height, 2) << c.what;
-        EXPECT_EQ(bitmap.colors, colors) << c.what;
+        const forms::x11::BitmapPixels bitmap = forms::x11::ReadBmp(file);
+        ASSERT_EQ(bitmap.Width(), 3) << c.what;
+        ASSERT_EQ(bitmap.Height(), 2) << c.what;
+        std::vector<forms::Color> read;
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < 3; ++x)
+                read.push_back(bitmap.At(x, y));
+        EXPECT_EQ(read, colors) << c.what;
     }
 }
 
@@ -347,7 +351,7 @@ TEST(X11Bitmaps, RefuseWhatTheyCannotRead)
     cut.resize(cut.size() - 1);
     std::vector<unsigned char> empty;
     for (const auto* file : {&notBm, &paletted, &compressed, &cut, &empty})
-        EXPECT_THROW(forms::x11::DecodeBmp(*file), forms::Error);
+        EXPECT_THROW(forms::x11::ReadBmp(*file), forms::Error);
 }
 
 TEST(X11Bitmaps, TheFaceResourceIsThePictureOfTheFaceWindow)
@@ -610,6 +614,23 @@ TEST(X11Image, AnExposedWindowShowsTheImageOrElseTheBarePicture)
         EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 1], shown) << autoRedraw;
         EXPECT_EQ(form.Point(1, 1), shown) << autoRedraw;
     }
+}
+
+TEST(X11Image, WhatExposeShowsIsWhatPointReadsInEveryRowOfALargePicture)
+{
+    // 225 rows: the server's copy of the bare picture goes up in many pieces, the last of one row.
+    forms::FormDefinition d = Definition(150, 225, 200, 150);
+    d.Picture = L"FACE";
+    forms::Form form(d);
+    ShowAndPaint(form);
+    XClearArea(Server(), IdOf(form), 0, 0, 0, 0, True);
+    Settle();
+    forms::DoEvents();
+    const std::vector<forms::Color> shown = OnScreen(form, 150, 225), read = Points(form, 150, 225);
+    ASSERT_EQ(shown.size(), read.size());
+    const auto differs = std::mismatch(shown.begin(), shown.end(), read.begin());
+    EXPECT_TRUE(differs.first == shown.end()) << "first at row " << (differs.first - shown.begin()) / 150;
+    EXPECT_NE(shown[130 * 150 + 75], 0u) << "the face itself, not only the black around it";
 }
 
 TEST(X11Image, FollowsTheClientAreaWhenTheWindowIsResizedAndKeepsTheDrawing)
