@@ -20,7 +20,8 @@ namespace {
 
 constexpr Color NoColor = 0xFFFFFFFF;
 constexpr float TwipsPerPixel = 15;  // 96 dpi, what the Windows build always sees
-// Two presses of the left button this close make a double-click, as Windows' defaults have it.
+// Two presses of the left button this close make a double-click: X has no setting for it, and
+// these are the usual desktop values.
 constexpr unsigned long DoubleClickMilliseconds = 400;
 constexpr int DoubleClickPixels = 4;
 
