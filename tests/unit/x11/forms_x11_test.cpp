@@ -619,7 +619,8 @@ TEST(X11Image, AnExposedWindowShowsTheImageOrElseTheBarePicture)
 TEST(X11Image, WhatExposeShowsIsWhatPointReadsInEveryRowOfALargePicture)
 {
     // 225 rows: the server's copy of the bare picture goes up in many pieces, the last of one row.
-    forms::FormDefinition d = Definition(150, 225, 200, 150);
+    // Where no other test's window comes: one over it would show in its pixels.
+    forms::FormDefinition d = Definition(150, 225, 1000, 750);
     d.Picture = L"FACE";
     forms::Form form(d);
     ShowAndPaint(form);
