@@ -41,7 +41,6 @@ public:
              std::int32_t height) const noexcept;
     void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
              std::int32_t height, std::int32_t toX, std::int32_t toY) const noexcept;
-    const PixelFormat& Format() const noexcept { return format_; }
     bool Empty() const noexcept { return image_ == nullptr; }
 
 private:
