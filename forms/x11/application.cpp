@@ -126,10 +126,8 @@ void DoEvents()
 {
     x11::DispatchPending();
     x11::RaiseDueTimers();
-    // Flushing is not enough: a server that sees the connection closed may drop requests it has
-    // not read yet.
     if (Display* display = x11::OpenedConnection())
-        XSync(display, False);
+        XFlush(display);
 }
 
 void End()
