@@ -7,7 +7,14 @@ add_library(pure STATIC
   face/eye_tracking.cpp
   app/placement.cpp
 )
-target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/forms/${FORMS_BACKEND})
+# "winapi.h" is the Windows API that the program calls: the real one on Windows, ours elsewhere.
+if(WIN32)
+  set(winapi_dir forms/win32)
+else()
+  set(winapi_dir forms/winapi_x11)
+endif()
+target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/forms/${FORMS_BACKEND}
+  ${PROJECT_SOURCE_DIR}/${winapi_dir})
 target_link_libraries(pure PRIVATE strict)
 
 if(GLIMMERKIN_PURE_ONLY)

@@ -1,3 +1,7 @@
+# The Windows API functions that the program calls, supplied over the X11 backend.
+file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
+target_sources(forms PRIVATE ${winapi_sources})
+
 find_package(X11 REQUIRED)
 if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
   message(FATAL_ERROR "Xlib's Shape and RandR extensions are needed: libxext-dev, libxrandr-dev")

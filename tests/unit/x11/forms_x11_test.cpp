@@ -14,7 +14,7 @@
 #include "forms/x11/image_files.h"
 #include "forms/x11/native.h"
 #include "forms/x11/properties.h"
-#include "forms/x11/region.h"
+#include "forms/winapi_x11/region.h"
 #include "forms/x11/resources.h"
 
 #include <X11/extensions/XTest.h>

@@ -1,4 +1,4 @@
-#include "forms/x11/region.h"
+#include "forms/winapi_x11/region.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // sorted by top, each band's rectangles sorted by left with gaps between them, and a band merged
 // into the one above it when it touches it and has the same spans. So one area always has one
 // list of rectangles, and the region kind (one rectangle or more) is the one Windows answers.
-#include "forms/x11/region.h"
+#include "forms/winapi_x11/region.h"
 #include "winapi.h"
 
 #include <algorithm>

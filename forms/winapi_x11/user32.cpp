@@ -2,10 +2,10 @@
 // Like Windows' own, they answer failure rather than raise.
 #include "winapi.h"
 
-#include "display.h"
-#include "native.h"
-#include "region.h"
-#include "window_drag.h"
+#include "forms/x11/display.h"
+#include "forms/x11/native.h"
+#include "forms/winapi_x11/region.h"
+#include "forms/x11/window_drag.h"
 
 #include <algorithm>
 #include <limits>
