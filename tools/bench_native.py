@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""Figures for the native program beside two old X toys, on one Xvfb with the
-same pointer path for each: CPU time and peak memory against oneko (which
-also wakes every 70 ms and follows the pointer), and the time from start to a
-mapped, shaped window against xeyes. Not a test: it prints what it measured.
+"""Figures for the native program beside two old X toys, side by side on one
+Xvfb: oneko -time 70000 (which also wakes every 70 ms and follows the pointer)
+and xeyes (which draws only when the pointer moves). Each runs alone through a
+moving phase (the pointer moved through XTest every 10 ms, which makes the raw
+events a real mouse makes) and a still phase (the pointer left alone). Printed
+as medians of the runs: the program's CPU, the X server's CPU that it causes
+(the server's CPU in that phase less its CPU in the same phase with no program
+running), peak RSS, and the time from start to a mapped, shaped window. Not a
+test: it prints what it measured and how it compares with the targets.
 
-    tools/bench_native.py [--exe build/linux/glimmerkin] [--seconds 20] [--starts 5]
+    tools/bench_native.py [--exe build/linux/glimmerkin] [--seconds 10] [--runs 3]
 
 Needs oneko and xeyes (apt-get install oneko x11-apps)."""
 
@@ -13,6 +18,7 @@ import math
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -22,7 +28,15 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import xharness as xh  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 
-TICKS = os.sysconf('SC_CLK_TCK')
+# What the program should reach, as a share of the other's figure.
+TARGETS = {
+    'cpu moving': ('oneko', 0.75),
+    'cpu still': ('oneko', 0.25),
+    'server moving': ('oneko', 1.0),
+    'server still': ('oneko', 1.0),
+    'peak RSS': ('oneko', 0.8),
+    'start-up': ('xeyes', 1.0),
+}
 
 
 class Toy(xh.Closing):
@@ -32,7 +46,11 @@ class Toy(xh.Closing):
         self.proc = subprocess.Popen(command, env=xserver.env(), stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                      preexec_fn=xh._dies_with_us(signal.SIGKILL))
+        self.pid = self.proc.pid
         xh._open.append(self)
+
+    def alive(self):
+        return self.proc.poll() is None
 
     def close(self):
         if self.proc.poll() is None:
@@ -43,16 +61,9 @@ class Toy(xh.Closing):
 
 
 def cpu_seconds(pid):
-    """utime + stime of the process so far, and its time on a CPU from the
-    scheduler: the clock ticks of the first are too coarse for a toy's 20 s."""
-    stat = Path(f'/proc/{pid}/stat').read_text()
-    fields = stat[stat.rindex(')') + 2:].split()  # the name may hold spaces and brackets
-    ticks = (int(fields[11]) + int(fields[12])) / TICKS
-    try:
-        on_cpu = int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
-    except (OSError, IndexError, ValueError):
-        on_cpu = float('nan')
-    return ticks, on_cpu
+    """The process's time on a CPU from the scheduler: finer than the clock
+    ticks of utime and stime, which are too coarse for a toy's few seconds."""
+    return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
 
 
 def peak_rss_kib(pid):
@@ -73,19 +84,19 @@ def top_level(xserver, matches):
     return None
 
 
-def named(name):
-    return lambda w: w.get_wm_name() == name
+def named(*names):
+    return lambda w: w.get_wm_name() in names
 
 
 def of_class(res_class):
     return lambda w: (w.get_wm_class() or (None, None))[1] == res_class
 
 
-def ready(xserver, w):
-    """Mapped and viewable, and cut to a shape of at least one rectangle."""
+def ready(xserver, w, shaped):
+    """Mapped and viewable, and when asked cut to a shape of at least one rectangle."""
     try:
         return (w.get_attributes().map_state == X.IsViewable
-                and bool(xserver.bounding_rectangles(w)))
+                and (not shaped or bool(xserver.bounding_rectangles(w))))
     except xerror.XError:
         return False
 
@@ -107,39 +118,36 @@ def walk_pointer(xserver, seconds, rate=100):
             time.sleep(wait)
 
 
-def cpu_and_memory(xserver, pid, alive, seconds):
-    """CPU seconds over the pointer walk (start-up left out) as cpu_seconds()
-    gives them, and peak RSS in KiB."""
-    time.sleep(1)  # start-up done with
-    before = cpu_seconds(pid)
-    walk_pointer(xserver, seconds)
-    if not alive():
-        raise RuntimeError(f'process {pid} ended during the walk')
-    after = cpu_seconds(pid)
-    return tuple(a - b for a, b in zip(after, before)), peak_rss_kib(pid)
+def rest_pointer(xserver, seconds):
+    xserver.move(*pointer_at(0, xserver.size))
+    time.sleep(seconds)
 
 
-def ours_cpu(xserver, exe, seconds):
-    with xh.Glimmerkin(xserver, exe=exe) as g:
-        g.start()
-        g.wait_window()
-        return cpu_and_memory(xserver, g.procs[0].pid, g.running, seconds)
+PHASES = (('moving', walk_pointer), ('still', rest_pointer))
 
 
-def oneko_cpu(xserver, oneko, seconds):
-    with Toy(xserver, [oneko, '-time', '70000']) as cat:
-        window = xh.poll(lambda: top_level(xserver, named(oneko)) or
-                         top_level(xserver, named(Path(oneko).name)), 10)
-        if not window:
-            raise RuntimeError('oneko showed no window')
-        return cpu_and_memory(xserver, cat.proc.pid, lambda: cat.proc.poll() is None, seconds)
+def phases(xserver, pid, alive, seconds):
+    """{phase: (the program's CPU seconds, the server's)} over each phase; no
+    program (pid None) gives the server's own cost of the phase."""
+    figures = {}
+    for name, act in PHASES:
+        rest_pointer(xserver, 0.5)  # what the last phase set off has settled
+        server = xserver.xvfb.pid
+        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server))
+        act(xserver, seconds)
+        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server))
+        if pid and not alive():
+            raise RuntimeError(f'process {pid} ended in the {name} phase')
+        figures[name] = (after[0] - before[0], after[1] - before[1])
+    return figures
 
 
-def time_to_window(xserver, start, matches, timeout=30):
-    """Seconds from starting a program to its window being mapped and shaped."""
+def time_to_window(xserver, start, matches, shaped=True, timeout=30):
+    """Seconds from starting a program to its window being mapped (and shaped),
+    and what start() returned."""
     t0 = time.monotonic()
     handle = start()
-    found = xh.poll(lambda: (w := top_level(xserver, matches)) and ready(xserver, w), timeout,
+    found = xh.poll(lambda: (w := top_level(xserver, matches)) and ready(xserver, w, shaped), timeout,
                     0.002)
     elapsed = time.monotonic() - t0
     if not found:
@@ -147,40 +155,47 @@ def time_to_window(xserver, start, matches, timeout=30):
     return elapsed, handle
 
 
-def ours_start(xserver, g):
-    def start():
-        g.start()
-        return g.procs[-1]
-    elapsed, proc = time_to_window(xserver, start, named(xh.WINDOW_NAME))
-    proc.kill()
-    proc.wait()
-    # One copy only: the next must not find this one still there.
-    xh.poll(lambda: not top_level(xserver, named(xh.WINDOW_NAME)), 10)
-    return elapsed
+def gone(xserver, matches):
+    # One copy only: the next start must not find this one still there.
+    xh.poll(lambda: not top_level(xserver, matches), 10)
 
 
-def xeyes_start(xserver):
+def run_ours(xserver, exe, seconds):
+    with xh.Glimmerkin(xserver, exe=exe) as g:
+        started, proc = time_to_window(xserver, lambda: g.start(), named(xh.WINDOW_NAME))
+        g.wait_window()
+        time.sleep(1)  # start-up done with
+        figures = phases(xserver, proc.pid, lambda: proc.poll() is None, seconds)
+        rss = peak_rss_kib(proc.pid)
+    gone(xserver, named(xh.WINDOW_NAME))
+    return figures, rss, started
+
+
+def run_toy(xserver, command, matches, seconds, shaped=True):
     toy = None
 
     def start():
         nonlocal toy
-        toy = Toy(xserver, ['xeyes'])
+        toy = Toy(xserver, command)
         return toy
     try:
-        elapsed, _ = time_to_window(xserver, start, of_class('XEyes'))
+        started, _ = time_to_window(xserver, start, matches, shaped)
+        time.sleep(1)
+        figures = phases(xserver, toy.pid, toy.alive, seconds)
+        rss = peak_rss_kib(toy.pid)
     finally:
         if toy:
             toy.close()
-    xh.poll(lambda: not top_level(xserver, of_class('XEyes')), 10)
-    return elapsed
+    gone(xserver, matches)
+    return figures, rss, started
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or xh.DEFAULT_NATIVE,
                         help='the native program (default: GLIMMERKIN_EXE or %(default)s)')
-    parser.add_argument('--seconds', type=float, default=20, help='length of the pointer walk')
-    parser.add_argument('--starts', type=int, default=5, help='starts timed for each program')
+    parser.add_argument('--seconds', type=float, default=10, help='length of each phase')
+    parser.add_argument('--runs', type=int, default=3, help='runs of each program, in turn')
     args = parser.parse_args()
 
     exe = xh.program(args.exe)
@@ -195,35 +210,52 @@ def main():
         if f.read(2) == b'MZ':
             sys.exit(f'{exe} is a Windows program: give the native build')
 
+    programs = {
+        'glimmerkin': lambda x: run_ours(x, exe, args.seconds),
+        'oneko': lambda x: run_toy(x, [oneko, '-time', '70000'],
+                                   named(oneko, Path(oneko).name), args.seconds, shaped=False),
+        'xeyes': lambda x: run_toy(x, ['xeyes'], of_class('XEyes'), args.seconds),
+    }
+    runs = {name: [] for name in programs}
+    idle = []
     with xh.XServer(wine=False) as x:
-        x.move(0, x.size[1] - 1)
-        print(f'pointer walk of {args.seconds:g} s, the same path for each', flush=True)
-        our_cpu, our_rss = ours_cpu(x, exe, args.seconds)
-        cat_cpu, cat_rss = oneko_cpu(x, oneko, args.seconds)
+        print(f'{args.runs} runs of each, in turn; phases of {args.seconds:g} s', flush=True)
+        for run in range(args.runs):
+            idle.append(phases(x, None, None, args.seconds))
+            for name, go in programs.items():  # in turn, so that drift hits all alike
+                runs[name].append(go(x))
+            print(f'  run {run + 1} done', flush=True)
 
-        print(f'starts: {args.starts} each, after one not counted', flush=True)
-        ours, eyes = [], []
-        with xh.Glimmerkin(x, exe=exe) as g:
-            ours_start(x, g)
-            xeyes_start(x)
-            for _ in range(args.starts):  # turn about, so that drift hits both alike
-                ours.append(ours_start(x, g))
-                eyes.append(xeyes_start(x))
-        our_start, eyes_start = sum(ours) / len(ours), sum(eyes) / len(eyes)
+    def median(values):
+        return statistics.median(values)
 
-    rows = [
-        ('CPU over the walk (s)', our_cpu[0], cat_cpu[0], 'oneko', '%.3f'),
-        ('  the same, from schedstat (s)', our_cpu[1], cat_cpu[1], 'oneko', '%.4f'),
-        ('peak RSS (KiB)', our_rss, cat_rss, 'oneko', '%d'),
-        ('start to shaped window (ms)', our_start * 1000, eyes_start * 1000, 'xeyes', '%.1f'),
-    ]
+    table = {}
+    for name, results in runs.items():
+        row = {}
+        for phase, _ in PHASES:
+            row[f'cpu {phase}'] = median(r[0][phase][0] for r in results) * 1000
+            # Less the server's own cost of the same phase in the same run.
+            row[f'server {phase}'] = median(
+                r[0][phase][1] - i[phase][1] for r, i in zip(results, idle)) * 1000
+        row['peak RSS'] = median(r[1] for r in results)
+        row['start-up'] = median(r[2] for r in results) * 1000
+        table[name] = row
+
+    units = {'cpu': 'ms CPU', 'server': 'ms server CPU', 'peak RSS': 'KiB', 'start-up': 'ms'}
     print()
-    print(f'{"":30} {"glimmerkin":>12} {"other":>12}  {"ratio":>7}')
-    for what, mine, theirs, other, fmt in rows:
-        ratio = f'{mine / theirs:7.2f}' if theirs else '    n/a'  # under one clock tick
-        print(f'{what:30} {fmt % mine:>12} {fmt % theirs:>12}  {ratio}  (vs {other})')
-    print('starts (ms): glimmerkin ' + ' '.join(f'{t * 1000:.1f}' for t in ours)
-          + ' | xeyes ' + ' '.join(f'{t * 1000:.1f}' for t in eyes))
+    print(f'medians of {args.runs}, phases of {args.seconds:g} s')
+    print(f'{"":30} {"glimmerkin":>11} {"oneko":>11} {"xeyes":>11}  {"ratio":>6} {"target":>7}')
+    for key, (other, target) in TARGETS.items():
+        unit = units[key.split()[0]] if key.split()[0] in units else units[key]
+        values = [table[name][key] for name in programs]
+        mine, theirs = table['glimmerkin'][key], table[other][key]
+        ratio = mine / theirs if theirs > 0 else math.inf
+        verdict = 'ok' if ratio <= target else 'over'
+        print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' for v in values)
+              + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
+    print('server CPU with no program (ms): '
+          + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
+                      for phase, _ in PHASES))
 
 
 if __name__ == '__main__':
