@@ -3,10 +3,10 @@ file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
 target_sources(forms PRIVATE ${winapi_sources})
 
 find_package(X11 REQUIRED)
-if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr)
-  message(FATAL_ERROR "Xlib's Shape and RandR extensions are needed: libxext-dev, libxrandr-dev")
+if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr OR NOT TARGET X11::Xi)
+  message(FATAL_ERROR "Xlib's Shape, RandR and XInput extensions are needed: libxext-dev, libxrandr-dev, libxi-dev")
 endif()
-target_link_libraries(forms PUBLIC X11::X11 X11::Xext X11::Xrandr)
+target_link_libraries(forms PUBLIC X11::X11 X11::Xext X11::Xrandr X11::Xi)
 
 # The picture and the icon, compiled in.
 include(cmake/embed.cmake)

@@ -4,6 +4,7 @@
 
 #include "forms/x11/display.h"
 #include "forms/x11/native.h"
+#include "forms/x11/pointer.h"
 #include "forms/winapi_x11/region.h"
 #include "forms/x11/window_drag.h"
 
@@ -115,12 +116,7 @@ BOOL GetCursorPos(POINT* point)
     if (!point)
         return FALSE;
     try {
-        Display* display = forms::x11::Connection();
-        Window root = None, child = None;
-        int x = 0, y = 0, windowX = 0, windowY = 0;
-        unsigned int mask = 0;
-        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
-        *point = POINT{x, y};
+        *point = forms::x11::PointerPosition(forms::x11::Connection());
     } catch (...) {
         return FALSE;
     }

@@ -14,6 +14,7 @@ Display* display = nullptr;
 KnownAtoms atoms{};
 bool inputShape = false;
 bool monitors = false;
+unsigned long unsentFrom = 0;  // the first request that may not have gone yet
 
 // Xlib's own handler ends the process on any protocol error, such as a window that another
 // client took down meanwhile; a failed request here only leaves its result unchanged.
@@ -91,6 +92,19 @@ Display* Connection()
 Display* OpenedConnection() noexcept
 {
     return display;
+}
+
+void FlushRequests(Display* d)
+{
+    if (XNextRequest(d) == unsentFrom)
+        return;
+    XFlush(d);
+    unsentFrom = XNextRequest(d);
+}
+
+void RequestsSent(Display* d) noexcept
+{
+    unsentFrom = XNextRequest(d);
 }
 
 const KnownAtoms& Atoms()

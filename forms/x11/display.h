@@ -18,6 +18,12 @@ struct KnownAtoms {
 };
 const KnownAtoms& Atoms();
 
+// Sends the requests made since the last flush or reply, and nothing when there are none: Xlib's
+// own flush reads the connection twice even then.
+void FlushRequests(Display* display);
+// A reply has come: every request made before it has gone with it.
+void RequestsSent(Display* display) noexcept;
+
 // Whether the server has the Shape extension with input shapes (version 1.1).
 bool HasInputShape();
 // Whether the server answers XRRGetMonitors (RandR 1.5).

@@ -2,8 +2,10 @@
 
 #include "display.h"
 #include "forms/timer.h"
+#include "pointer.h"
 
 #include <algorithm>
+#include <utility>
 #include <poll.h>
 
 namespace forms::x11 {
@@ -28,18 +30,43 @@ Clock::time_point NextDue(const TimerSlot& slot, Clock::time_point now)
     return slot.start + ticks * slot.interval;
 }
 
+// What the last wait learnt of the connection, for the pass that follows it.
+enum class Socket { Unknown, Quiet, Readable };
+Socket seen = Socket::Unknown;
+
+void Handle(const XEvent& event)
+{
+    if (HeardByPointer(event))
+        return;
+    if (HWND__* window = FindWindow(event.xany.window))
+        Dispatch(*window, event);
+}
+
 } // namespace
 
 void DispatchPending()
 {
     Display* display = OpenedConnection();
+    const Socket socket = std::exchange(seen, Socket::Unknown);
+    BeginPass(socket == Socket::Quiet);
     if (!display)
         return;
+    // After a wait, the socket is read only when it has something; what Xlib read with a reply
+    // meanwhile is in its queue already.
+    if (socket == Socket::Readable)
+        XEventsQueued(display, QueuedAfterReading);
+    if (socket != Socket::Unknown) {
+        while (XQLength(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            Handle(event);
+        }
+        return;
+    }
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (HWND__* window = FindWindow(event.xany.window))
-            Dispatch(*window, event);
+        Handle(event);
     }
 }
 
@@ -66,8 +93,13 @@ void RaiseDueTimers()
 void WaitForWork(std::optional<Clock::duration> longest)
 {
     Display* display = OpenedConnection();
-    if (display && XEventsQueued(display, QueuedAfterFlush) > 0)
-        return;
+    if (display) {
+        FlushRequests(display);
+        if (XQLength(display) > 0) {
+            seen = Socket::Unknown;
+            return;
+        }
+    }
     std::optional<Clock::duration> wait = longest;
     if (const auto due = EarliestDue()) {
         const auto untilDue = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
@@ -81,7 +113,9 @@ void WaitForWork(std::optional<Clock::duration> longest)
     if (!display && !wait)
         return;  // nothing could ever end the wait
     pollfd descriptor{display ? ConnectionNumber(display) : -1, POLLIN, 0};
-    poll(&descriptor, display ? 1 : 0, timeout);
+    const int ready = poll(&descriptor, display ? 1 : 0, timeout);
+    if (display)
+        seen = ready == 0 ? Socket::Quiet : ready > 0 ? Socket::Readable : Socket::Unknown;
 }
 
 } // namespace forms::x11

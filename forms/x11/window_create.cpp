@@ -108,7 +108,8 @@ std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinitio
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | ButtonPressMask;
+    // Told when it moves, so that its place is asked again then.
+    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
     // Made where and as large as it is to be: once a window manager runs, it would carry out
     // any later change only when it gets round to it.
     const int x = Coordinate(left), y = Coordinate(top);

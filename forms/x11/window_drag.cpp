@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "event_loop.h"
+#include "pointer.h"
 
 namespace forms::x11 {
 
@@ -72,6 +73,7 @@ void MoveByItself(HWND__* window, Display* display, const Pointer& start)
                 if (event.xbutton.button == Button1)
                     latest = {event.xbutton.x_root, event.xbutton.y_root, false};
                 heard = true;
+            } else if (HeardByPointer(event)) {
             } else if (HWND__* target = FindWindow(event.xany.window)) {
                 Dispatch(*target, event);
                 if (!IsLive(window))

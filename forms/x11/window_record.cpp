@@ -1,6 +1,7 @@
 #include "display.h"
 #include "forms/errors.h"
 #include "native.h"
+#include "pointer.h"
 #include "properties.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top)
     window.top = Coordinate(top);
     if (!window.mapped)
         WriteSizeHints(window);
+    ForgetWindowPlaces();
     XMoveWindow(window.display, window.id, window.left, window.top);
 }
 
@@ -95,12 +97,19 @@ RECT WindowRect(const HWND__& window)
 {
     std::int32_t left = window.left, top = window.top;
     if (window.mapped) {
-        int x = 0, y = 0;
-        Window child = None;
-        if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y, &child))
-            throw Error("cannot read the window's position");
-        left = x;
-        top = y;
+        if (const std::optional<POINT> corner = WindowCornerFromPointer(window)) {
+            left = corner->x;
+            top = corner->y;
+        } else {
+            // The pointer is on another screen.
+            int x = 0, y = 0;
+            Window child = None;
+            if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y,
+                                       &child))
+                throw Error("cannot read the window's position");
+            left = x;
+            top = y;
+        }
     }
     return RECT{left, top, left + window.width, top + window.height};
 }
