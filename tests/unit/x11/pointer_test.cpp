@@ -1,0 +1,192 @@
+// The pointer and the window's place as a tick asks for them: how often the server is asked, and
+// that the answers are right however the pointer or the window got where they are.
+#include "forms/application.h"
+#include "forms/form.h"
+#include "winapi.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/x11/display.h"
+#include "forms/x11/native.h"
+#include "forms/x11/pointer.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr float Twips = 15;
+constexpr LONG FormLeft = 700, FormTop = 560, FormWidth = 40, FormHeight = 30;
+
+Display* Server()
+{
+    return forms::x11::Connection();
+}
+
+forms::FormDefinition Definition()
+{
+    forms::FormDefinition d;
+    d.BorderStyle = forms::BorderNone;
+    d.ClientWidth = FormWidth * Twips;
+    d.ClientHeight = FormHeight * Twips;
+    d.Left = FormLeft * Twips;
+    d.Top = FormTop * Twips;
+    d.ScaleMode = forms::ScalePixels;
+    d.ShowInTaskbar = false;
+    return d;
+}
+
+bool Viewable(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(Server(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// A pointer moved through XTest, as a mouse moves it: it makes raw events.
+void MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
+    XSync(Server(), False);
+}
+
+// What a tick asks; returns how many requests it made.
+unsigned long Tick(HWND window, RECT& rect, POINT& pointer)
+{
+    forms::DoEvents();
+    const unsigned long before = XNextRequest(Server());
+    EXPECT_TRUE(GetWindowRect(window, &rect));
+    EXPECT_TRUE(GetCursorPos(&pointer));
+    return XNextRequest(Server()) - before;
+}
+
+// Ticks every 10 ms until the pointer is listened for, with the pointer left where it is.
+bool TickUntilListening(HWND window)
+{
+    RECT rect{};
+    POINT pointer{};
+    const auto end = Clock::now() + milliseconds(2000);
+    while (!forms::x11::ListeningForRawEvents() && Clock::now() < end) {
+        Tick(window, rect, pointer);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    // The reply that follows the selection is the first to rest on it.
+    Tick(window, rect, pointer);
+    return forms::x11::ListeningForRawEvents();
+}
+
+class X11Pointer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MovePointer(100, 100);
+        form = std::make_unique<forms::Form>(definition);
+        form->Show();
+        const auto end = Clock::now() + milliseconds(3000);
+        while (!Viewable(form->hWnd()->id) && Clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(5));
+        XSync(Server(), False);
+        forms::DoEvents();
+    }
+    void TearDown() override { form.reset(); }
+
+    const forms::FormDefinition definition = Definition();
+    std::unique_ptr<forms::Form> form;
+};
+
+TEST_F(X11Pointer, OneQuestionAnswersTheWindowAndThePointerInATick)
+{
+    const struct {
+        const char* what;
+        int x, y;
+    } cases[] = {
+        {"inside the window", FormLeft + 5, FormTop + 7},
+        {"above and to the left of it", 3, 2},
+        {"below and to the right of it", 1200, 1000},
+        {"on its corner", FormLeft, FormTop},
+    };
+    for (const auto& c : cases) {
+        MovePointer(c.x, c.y);
+        RECT rect{};
+        POINT pointer{};
+        EXPECT_LE(Tick(form->hWnd(), rect, pointer), 1u) << c.what;
+        EXPECT_EQ(pointer.x, c.x) << c.what;
+        EXPECT_EQ(pointer.y, c.y) << c.what;
+        EXPECT_EQ(rect.left, FormLeft) << c.what;
+        EXPECT_EQ(rect.top, FormTop) << c.what;
+        EXPECT_EQ(rect.right, FormLeft + FormWidth) << c.what;
+        EXPECT_EQ(rect.bottom, FormTop + FormHeight) << c.what;
+    }
+}
+
+TEST_F(X11Pointer, ARestingPointerIsNotAskedForAndOneMovedIsFoundInTheNextTick)
+{
+    MovePointer(20, 30);
+    ASSERT_TRUE(TickUntilListening(form->hWnd())) << "the server has XInput 2";
+    RECT rect{};
+    POINT pointer{};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Tick(form->hWnd(), rect, pointer), 0u) << "tick " << i << " of a resting pointer";
+        EXPECT_EQ(pointer.x, 20);
+        EXPECT_EQ(pointer.y, 30);
+        EXPECT_EQ(rect.left, FormLeft);
+    }
+    for (const POINT to : {POINT{640, 20}, POINT{641, 20}, POINT{FormLeft + 1, FormTop + 1}}) {
+        MovePointer(to.x, to.y);
+        Tick(form->hWnd(), rect, pointer);
+        EXPECT_EQ(pointer.x, to.x) << "moved through XTest";
+        EXPECT_EQ(pointer.y, to.y);
+        EXPECT_EQ(rect.left, FormLeft);
+        EXPECT_EQ(rect.top, FormTop);
+    }
+}
+
+TEST_F(X11Pointer, AWarpedPointerIsFoundWithinHalfASecond)
+{
+    MovePointer(50, 60);
+    ASSERT_TRUE(TickUntilListening(form->hWnd()));
+    // Another client's warp makes no raw event.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XWarpPointer(other, None, DefaultRootWindow(other), 0, 0, 0, 0, 900, 700);
+    XSync(other, False);
+    XCloseDisplay(other);
+    const auto warped = Clock::now();
+    RECT rect{};
+    POINT pointer{};
+    while (Clock::now() - warped < milliseconds(1000)) {
+        Tick(form->hWnd(), rect, pointer);
+        if (pointer.x == 900 && pointer.y == 700)
+            break;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    EXPECT_EQ(pointer.x, 900);
+    EXPECT_EQ(pointer.y, 700);
+    EXPECT_LE(Clock::now() - warped, forms::x11::RestingReplyLife + milliseconds(70));
+}
+
+TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
+{
+    MovePointer(50, 60);
+    ASSERT_TRUE(TickUntilListening(form->hWnd()));
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XMoveWindow(other, form->hWnd()->id, 320, 240);
+    XSync(other, False);
+    XCloseDisplay(other);
+    XSync(Server(), False);  // its ConfigureNotify has come
+    RECT rect{};
+    POINT pointer{};
+    Tick(form->hWnd(), rect, pointer);
+    EXPECT_EQ(rect.left, 320);
+    EXPECT_EQ(rect.top, 240);
+    EXPECT_EQ(pointer.x, 50);
+}
+
+} // namespace
