@@ -7,6 +7,7 @@
 #include "forms/reach.h"
 #include "forms/timer.h"
 #include "native.h"
+#include "span_fill.h"
 
 #include <algorithm>
 
@@ -120,6 +121,7 @@ struct Form::Native {
     bool autoRedraw = false;
     forms::Picture picture;
     std::unique_ptr<Image> image;  // while AutoRedraw is on and the client area is not empty
+    win32::SpanFill spans;
 };
 
 Form::Native::~Native()
@@ -560,14 +562,14 @@ void Form::Circle(float x, float y, float radius, Color color)
         right = std::min<std::int32_t>(right, size.cx - 1);
         if (left > right)
             return;
-        PatBlt(target, left, row, right - left + 1, 1, PATCOPY);
+        native.spans.Add(row, left, right + 1);
         touchedLeft = std::min(touchedLeft, left);
         touchedTop = std::min(touchedTop, row);
         touchedRight = std::max(touchedRight, right + 1);
         touchedBottom = std::max(touchedBottom, row + 1);
     };
     const bool solid = native.fillStyle == FillSolid;
-    SetDCBrushColor(target, color & 0xFFFFFFu);
+    native.spans.Begin(target, color & 0xFFFFFFu);
     for (std::int32_t row = first; row <= last; ++row) {
         std::int32_t left = 0, right = 0, innerLeft = 0, innerRight = 0;
         if (!disc.Row(row, left, right))
@@ -580,13 +582,15 @@ void Form::Circle(float x, float y, float radius, Color color)
             span(row, left, right);
         }
     }
+    native.spans.Send();
     if (solid) {
-        SetDCBrushColor(target, native.fillColor);
+        native.spans.Begin(target, native.fillColor);
         for (std::int32_t row = first; row <= last; ++row) {
             std::int32_t left = 0, right = 0;
             if (disc.InnerRow(row, left, right))
                 span(row, left, right);
         }
+        native.spans.Send();
     }
     if (native.autoRedraw && touchedLeft < touchedRight) {
         GdiFlush();
