@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace forms {
 
@@ -23,5 +24,15 @@ private:
     double cx_, cy_, r2_;
     std::int32_t top_, bottom_;
 };
+
+// Columns left..right (inclusive) of one row.
+struct Span {
+    std::int32_t row, left, right;
+};
+
+// A circle drawn into a width x height area, as spans within it: its outline, and its inside
+// when filled (else the outline leaves the inside as it is). The spans are added to the lists.
+void CircleSpans(const Disc& disc, bool filled, std::int32_t width, std::int32_t height, std::vector<Span>& outline,
+                 std::vector<Span>& inside);
 
 } // namespace forms

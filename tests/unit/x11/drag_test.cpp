@@ -1,0 +1,73 @@
+// Dragging the window with the left button held.
+#include "support.h"
+
+namespace {
+
+using namespace x11test;
+
+// ---- Dragging ----
+
+// Starts a drag on every left press, as the face does, and counts timer ticks during it.
+class DragForm : public forms::Form {
+public:
+    explicit DragForm(const forms::FormDefinition& definition) : Form(definition) {}
+    int drags = 0;
+    bool dragging = false;
+    Clock::duration lasted{};
+
+protected:
+    void Form_MouseDown(std::int16_t button, std::int16_t, float, float) override
+    {
+        if (button != forms::LeftButton)
+            return;
+        const auto start = Clock::now();
+        dragging = true;
+        ReleaseCapture();
+        SendMessageA(hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        dragging = false;
+        lasted = Clock::now() - start;
+        ++drags;
+    }
+};
+
+TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
+        GTEST_SKIP() << "no XTest on this server";
+    const forms::FormDefinition d = Definition(60, 40, 900, 600);
+    DragForm form(d);
+    // Each step of the user's hand, taken by a timer while the drag runs.
+    int step = 0, ticksWhileDragging = 0;
+    forms::Timer hand(form, 20, [&] {
+        if (!form.dragging)
+            return;
+        ++ticksWhileDragging;
+        switch (++step) {
+        case 2: XTestFakeMotionEvent(Server(), -1, 950, 630, CurrentTime); break;
+        case 4: XTestFakeMotionEvent(Server(), -1, 990, 660, CurrentTime); break;
+        case 6: XTestFakeButtonEvent(Server(), 1, False, CurrentTime); break;
+        default: break;
+        }
+    });
+    ShowAndPaint(form);
+    XTestFakeMotionEvent(Server(), -1, 930, 620, CurrentTime);  // (30, 20) in the window
+    XTestFakeButtonEvent(Server(), 1, True, CurrentTime);
+    Settle();
+    ASSERT_TRUE(PumpUntil([&] { return form.drags > 0; }, milliseconds(5000)));
+    RECT r{};
+    GetWindowRect(form.hWnd(), &r);
+    EXPECT_EQ(r.left, 960);
+    EXPECT_EQ(r.top, 640);
+    EXPECT_GE(ticksWhileDragging, 6);
+    EXPECT_EQ(form.drags, 1);
+
+    // With the button up already, there is nothing to drag.
+    const auto start = Clock::now();
+    EXPECT_EQ(SendMessageA(form.hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0), 0);
+    EXPECT_LT(Clock::now() - start, milliseconds(100));
+    GetWindowRect(form.hWnd(), &r);
+    EXPECT_EQ(r.left, 960);
+}
+
+} // namespace
