@@ -2,6 +2,7 @@
 
 #include "forms/application.h"
 #include "forms/circle_raster.h"
+#include "forms/drawing_frames.h"
 #include "forms/errors.h"
 #include "forms/native_window.h"
 #include "forms/numbers.h"
@@ -45,13 +46,40 @@ struct Form::State final : WindowEvents {
         } catch (...) {
         }
     }
+    // A tick's drawing goes out when the tick is over, and only if it changes the picture.
     void TimerTick(std::uintptr_t id) override
     {
         for (Timer* timer : owner.timers_)
             if (timer->id_ == id) {
+                Form& form = owner;
+                frames.Begin();
                 timer->Raise();
-                return;  // the handler may have ended the form
+                // The handler may have ended the form, and its drawing with it.
+                if (form.state_.get() != this)
+                    return;
+                if (window->Closed())
+                    frames.End([](Color, std::span<const Span>) {});
+                else if (frames.End(Sender()))
+                    window->EndDrawing();
+                return;
             }
+    }
+    void PixelsChanging() override
+    {
+        frames.Release(Sender());
+        frames.Changed();
+    }
+
+    struct Send {
+        State& state;
+        void operator()(Color color, std::span<const Span> spans) const { state.window->FillSpans(color, spans); }
+    };
+    Send Sender() noexcept { return Send{*this}; }
+    // What a tick holds goes out now: the pixels are to be read, or changed otherwise.
+    void SendHeld()
+    {
+        frames.Release(Sender());
+        window->EndDrawing();
     }
 
     Form& owner;
@@ -61,6 +89,8 @@ struct Form::State final : WindowEvents {
     Color fillColor = 0;
     FormLook look;
     std::vector<Span> outline, inside;  // kept, so that a tick's circles allocate nothing
+    // Room for the face's tick, its four circles in two colours each, and more.
+    DrawingFrames<Span> frames{16, 256};
     NativeWindowPtr window;             // last: it goes first, while what it reads is still there
 };
 
@@ -167,6 +197,7 @@ float Form::Height()
 void Form::Show()
 {
     State& state = Loaded();
+    state.SendHeld();
     RECT rect = state.window->Outer();
     if (const std::optional<RECT> area = state.window->WorkAreaIfUnseen(rect)) {
         rect = IntoArea(rect, *area);
@@ -210,6 +241,7 @@ void Form::SetAutoRedraw(bool on)
     State& state = Loaded();
     if (on == state.look.autoRedraw)
         return;
+    state.PixelsChanging();
     state.window->AutoRedrawChanging(on);
     state.look.autoRedraw = on;
 }
@@ -222,6 +254,7 @@ const Picture& Form::Picture()
 void Form::SetPicture(forms::Picture picture)
 {
     State& state = Loaded();
+    state.PixelsChanging();
     state.look.picture = std::move(picture);
     state.window->PictureChanged();
 }
@@ -231,6 +264,7 @@ Color Form::Point(float x, float y)
     State& state = Loaded();
     const std::int32_t px = RoundToInt32(state.PixelsX(x));
     const std::int32_t py = RoundToInt32(state.PixelsY(y));
+    state.SendHeld();
     // The persistent image has the client area's size, and is the cheaper to ask.
     const Extent area = state.look.autoRedraw ? state.window->DrawingSize() : state.window->ClientSize();
     if (px < 0 || py < 0 || px >= area.width || py >= area.height)
@@ -263,10 +297,18 @@ void Form::Circle(float x, float y, float radius, Color color)
     state.outline.reserve(2 * static_cast<std::size_t>(area.height));
     state.inside.reserve(static_cast<std::size_t>(area.height));
     CircleSpans(disc, solid, area.width, area.height, state.outline, state.inside);
-    state.window->FillSpans(color & 0xFFFFFFu, state.outline);
+    bool sent = false;
+    const auto fill = [&](Color c, const std::vector<Span>& spans) {
+        if (!state.frames.Hold(c, spans, state.Sender())) {
+            state.window->FillSpans(c, spans);
+            sent = true;
+        }
+    };
+    fill(color & 0xFFFFFFu, state.outline);
     if (solid)
-        state.window->FillSpans(state.fillColor, state.inside);
-    state.window->EndDrawing();
+        fill(state.fillColor, state.inside);
+    if (sent)
+        state.window->EndDrawing();
 }
 
 } // namespace forms

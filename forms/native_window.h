@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace forms {
@@ -31,6 +32,9 @@ public:
     virtual void MouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y) = 0;
     virtual void DblClick() = 0;
     virtual void TimerTick(std::uintptr_t id) = 0;
+    // The window is about to change its pixels itself (a repaint, a new size): drawing the form
+    // holds back goes first, and what the window shows is no longer what it last drew.
+    virtual void PixelsChanging() = 0;
 
 protected:
     ~WindowEvents() = default;
@@ -66,7 +70,7 @@ public:
     // Inside the client area; NoColor when the system cannot tell.
     virtual Color Pixel(std::int32_t x, std::int32_t y) const = 0;
     // Spans inside the drawing size, in one colour; EndDrawing lets what was drawn show.
-    virtual void FillSpans(Color color, const std::vector<Span>& spans) = 0;
+    virtual void FillSpans(Color color, std::span<const Span> spans) = 0;
     virtual void EndDrawing() = 0;
 
     virtual void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) = 0;

@@ -106,7 +106,7 @@ public:
     void AutoRedrawChanging(bool on) override;
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
-    void FillSpans(Color color, const std::vector<Span>& spans) override;
+    void FillSpans(Color color, std::span<const Span> spans) override;
     void EndDrawing() override;
 
     void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;
@@ -222,9 +222,11 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT covers every pixel, so erasing first would only flicker
     case WM_PAINT:
+        events_.PixelsChanging();
         Paint(hwnd);
         return 0;
     case WM_SIZE:
+        events_.PixelsChanging();
         if (look_.autoRedraw && w != SIZE_MINIMIZED) {
             const Extent size = ClientSize();
             if (!image_ || image_->width != size.width || image_->height != size.height) {
@@ -419,7 +421,7 @@ Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
     return color == CLR_INVALID ? NoColor : color;
 }
 
-void FormWindow::FillSpans(Color color, const std::vector<Span>& spans)
+void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 {
     const HDC target = look_.autoRedraw ? image_->dc : dc_;
     fill_.Begin(target, color);

@@ -165,6 +165,8 @@ void FormWindow::Dispatch(const XEvent& event)
 {
     switch (event.type) {
     case Expose:
+        if (events_)
+            events_->PixelsChanging();
         Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
         break;
     case ButtonPress:
@@ -183,8 +185,11 @@ void FormWindow::Dispatch(const XEvent& event)
 
 void FormWindow::Resized()
 {
-    if (window_)  // not while the window is being made: the buffers come after it
-        RenewBuffers(look_.autoRedraw);
+    if (!window_)  // not while the window is being made: the buffers come after it
+        return;
+    if (events_)
+        events_->PixelsChanging();
+    RenewBuffers(look_.autoRedraw);
 }
 
 void FormWindow::Tick(std::uintptr_t id)
@@ -257,7 +262,7 @@ Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
-void FormWindow::FillSpans(Color color, const std::vector<Span>& spans)
+void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 {
     // An unmapped window keeps nothing drawn on it; Expose paints it once it shows.
     const bool toWindow = window_->mapped;

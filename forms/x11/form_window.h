@@ -46,7 +46,7 @@ public:
     void AutoRedrawChanging(bool on) override;
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
-    void FillSpans(Color color, const std::vector<Span>& spans) override;
+    void FillSpans(Color color, std::span<const Span> spans) override;
     void EndDrawing() override;
 
     void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;

@@ -1,0 +1,100 @@
+// The face's tick as the X server sees it: what it costs while nothing moves, and that the
+// picture is right all the same.
+#include "face_maker.h"
+#include "support.h"
+
+namespace {
+
+using namespace x11test;
+
+constexpr forms::Color Mark = 0x0000FF;  // red, which the face never draws
+constexpr int Width = 150, Height = 225;
+constexpr int FaceLeft = 500, FaceTop = 400;
+constexpr int LeftEyeX = FaceLeft + 48, LeftEyeY = FaceTop + 94;
+
+void PumpFor(milliseconds time)
+{
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+        forms::DoEvents();
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
+
+void MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
+    Settle();
+}
+
+forms::Color ScreenPixel(forms::Form& form, int x, int y)
+{
+    Settle();
+    XImage* image = XGetImage(Server(), IdOf(form), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return NoColor;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    const auto channel = [&](unsigned long mask) {
+        return static_cast<forms::Color>((pixel & mask) >> std::countr_zero(mask)) & 0xFFu;
+    };
+    const forms::Color color = channel(image->red_mask) | channel(image->green_mask) << 8 | channel(image->blue_mask) << 16;
+    XDestroyImage(image);
+    return color;
+}
+
+class X11Tick : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        face.SetLeft(FaceLeft * Twips);
+        face.SetTop(FaceTop * Twips);
+        MovePointer(0, LeftEyeY);  // far left, on the left eye's row
+        ShowAndPaint(face);
+        PumpFor(milliseconds(300));
+        ASSERT_EQ(ScreenPixel(face, 45, 94), 0u) << "the pupil, shifted 3 pixels to the left";
+    }
+
+    std::unique_ptr<forms::Form> made = MakeFace();
+    forms::Form& face = *made;
+};
+
+TEST_F(X11Tick, WhileNothingMovesTheTicksSendNothingAndThePictureStaysAsItWas)
+{
+    const std::vector<forms::Color> shown = OnScreen(face, Width, Height);
+    // A mark on the pupil behind the program's back: a tick that drew would cover it.
+    XGCValues values{};
+    values.foreground = 0xFF0000;  // red in the server's 24-bit TrueColor
+    const GC gc = XCreateGC(Server(), IdOf(face), GCForeground, &values);
+    XFillRectangle(Server(), IdOf(face), gc, 45, 94, 1, 1);
+    XFreeGC(Server(), gc);
+    Settle();
+    const unsigned long before = XNextRequest(Server());
+    PumpFor(milliseconds(350));  // five ticks
+    EXPECT_LE(XNextRequest(Server()) - before, 1u) << "at most the question asked every half second";
+    EXPECT_EQ(ScreenPixel(face, 45, 94), Mark);
+
+    // Expose paints the picture again, and the next tick the eyes on it.
+    XClearArea(Server(), IdOf(face), 0, 0, 0, 0, True);
+    Settle();
+    PumpFor(milliseconds(150));
+    const std::vector<forms::Color> again = OnScreen(face, Width, Height);
+    ASSERT_EQ(again.size(), shown.size());
+    const auto differs = std::mismatch(shown.begin(), shown.end(), again.begin());
+    EXPECT_TRUE(differs.first == shown.end()) << "first at " << (differs.first - shown.begin()) % Width << ","
+                                              << (differs.first - shown.begin()) / Width;
+}
+
+TEST_F(X11Tick, APointerMovedThroughXTestTurnsTheEyesWithinATick)
+{
+    MovePointer(1279, LeftEyeY);  // far right
+    const auto moved = Clock::now();
+    while (ScreenPixel(face, 51, 94) != 0u && Clock::now() - moved < milliseconds(1000)) {
+        forms::DoEvents();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_LE(Clock::now() - moved, milliseconds(70 + 30));
+    EXPECT_EQ(ScreenPixel(face, 51, 94), 0u) << "the pupil, shifted 3 pixels to the right";
+    EXPECT_EQ(ScreenPixel(face, 45, 94), 0xFFF8F8u) << "the white where the pupil was";
+}
+
+} // namespace
