@@ -57,10 +57,8 @@ public:
     template <class Send>
     void Release(Send&& send)
     {
-        if (depth_ == 0) {
-            lastShown_ = false;
-            return;
-        }
+        if (depth_ == 0)
+            return;  // nothing is held
         if (!spoiled_)
             SendAll(current_, send);
         spoiled_ = true;

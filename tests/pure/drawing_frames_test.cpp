@@ -23,7 +23,7 @@ using Tick = std::vector<Fill>;
 
 // A step of a case: a tick drawn, the window repainted, or drawing outside any tick.
 struct Step {
-    enum Kind { Ticks, Repaint, Outside, ReadInside } kind;
+    enum Kind { Ticks, Repaint, Outside, ReadInside, ReadOutside } kind;
     Tick tick;
     bool sent;  // for a tick: whether it reaches the window
 };
@@ -57,6 +57,8 @@ const FramesCase Cases[] = {
     {"the same spans in another colour are sent", {{Step::Ticks, {White}, true}, {Step::Ticks, {WhitePupilColour}, true}}},
     {"the same fills in another order are sent", {{Step::Ticks, {White, PupilAt5}, true}, {Step::Ticks, {PupilAt5, White}, true}}},
     {"a tick with fewer fills is sent", {{Step::Ticks, Eye5, true}, {Step::Ticks, {White}, true}}},
+    {"reading the pixels between ticks changes nothing",
+     {{Step::Ticks, Eye5, true}, {Step::ReadOutside, {}, false}, {Step::Ticks, Eye5, false}}},
     {"a tick that draws nothing sends nothing", {{Step::Ticks, {}, false}, {Step::Ticks, {}, false}}},
     {"a tick larger than the room is sent as it draws, every time",
      {{Step::Ticks, {White, White, White, White, White}, true}, {Step::Ticks, {White, White, White, White, White}, true}}},
@@ -79,6 +81,11 @@ TEST_P(DrawingFramesTest, SendsATickOnlyWhenItWouldChangeThePixels)
             continue;
         }
         sent.clear();
+        if (step.kind == Step::ReadOutside) {
+            frames.Release(send);
+            EXPECT_TRUE(sent.empty()) << where;
+            continue;
+        }
         if (step.kind != Step::Outside)
             frames.Begin();
         for (const Fill& fill : step.tick) {

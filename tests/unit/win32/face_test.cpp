@@ -1,6 +1,7 @@
 #include "app/commands.h"
 #include "face/f_cursor_gaze.h"
 #include "forms/application.h"
+#include "pointer_turn.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ void PumpFor(std::chrono::milliseconds duration)
 
 TEST(FaceWindow, EveryTickTurnsThePupilsTowardThePointer)
 {
+    const PointerTurn turn;
     fCursorGaze face;
     face.SetTop(1500);
     face.SetLeft(3000);  // the left eye's centre is at (248, 194) on the screen
@@ -125,6 +127,32 @@ TEST(FaceWindow, EveryTickTurnsThePupilsTowardThePointer)
     PumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(face.Point(43, 94), 0xFFF8F8u);
     EXPECT_EQ(face.Point(53, 94), 0u);
+}
+
+TEST(FaceWindow, AStillTickDrawsNothingAndARepaintBringsTheEyesBack)
+{
+    const PointerTurn turn;
+    fCursorGaze face;
+    face.SetTop(1500);
+    face.SetLeft(3000);
+    face.Show();
+    SetCursorPos(0, 194);
+    PumpFor(std::chrono::milliseconds(300));
+    ASSERT_EQ(face.Point(45, 94), 0u) << "the pupil's centre";
+
+    // A mark on the pupil behind the program's back: a tick that drew would cover it.
+    const HDC dc = GetDC(face.hWnd());
+    SetPixel(dc, 45, 94, RGB(255, 0, 0));
+    ReleaseDC(face.hWnd(), dc);
+    PumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(face.Point(45, 94), static_cast<forms::Color>(RGB(255, 0, 0)));
+
+    // A repaint shows the picture again, and the next tick the eyes on it.
+    InvalidateRect(face.hWnd(), nullptr, FALSE);
+    UpdateWindow(face.hWnd());
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(face.Point(45, 94), 0u);
+    EXPECT_EQ(face.Point(52, 94), 0xFFF8F8u);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Dragging the window with the left button held.
+#include "pointer_turn.h"
 #include "support.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
 
 TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
 {
+    const PointerTurn turn;
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
         GTEST_SKIP() << "no XTest on this server";

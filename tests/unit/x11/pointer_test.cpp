@@ -1,6 +1,7 @@
 // The pointer and the window's place as a tick asks for them: how often the server is asked, and
 // that the answers are right however the pointer or the window got where they are.
 #include "forms/application.h"
+#include "pointer_turn.h"
 #include "forms/form.h"
 #include "winapi.h"
 
@@ -96,6 +97,7 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
+    const PointerTurn turn;
     const forms::FormDefinition definition = Definition();
     std::unique_ptr<forms::Form> form;
 };

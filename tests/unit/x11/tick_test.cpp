@@ -1,6 +1,7 @@
 // The face's tick as the X server sees it: what it costs while nothing moves, and that the
 // picture is right all the same.
 #include "face_maker.h"
+#include "pointer_turn.h"
 #include "support.h"
 
 namespace {
@@ -54,6 +55,7 @@ protected:
         ASSERT_EQ(ScreenPixel(face, 45, 94), 0u) << "the pupil, shifted 3 pixels to the left";
     }
 
+    const PointerTurn turn;
     std::unique_ptr<forms::Form> made = MakeFace();
     forms::Form& face = *made;
 };
