@@ -63,14 +63,14 @@ void FormWindow::Close() noexcept
 void FormWindow::RenewBuffers(bool keepDrawing)
 {
     const std::vector<Color> old = std::move(pixels_);
+    DropPixels();
     const std::int32_t oldWidth = width_, oldHeight = height_;
     width_ = window_->width;
     height_ = window_->height;
     RenewBare();
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    ShowBare(0, 0, width_, height_);
-    if (!keepDrawing)
+    if (!keepDrawing || old.empty())
         return;
+    KeepPixels();
     const std::int32_t w = std::min(width_, oldWidth), h = std::min(height_, oldHeight);
     for (std::int32_t y = 0; y < h; ++y)
         std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWidth, w,
@@ -91,13 +91,39 @@ Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
 }
 
 // The bare picture into `pixels_` over the rectangle, which lies inside the client area.
-void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
+void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const noexcept
 {
+    if (pixels_.empty())
+        return;
     for (std::int32_t row = y; row < y + h; ++row) {
         Color* line = pixels_.data() + static_cast<std::ptrdiff_t>(row) * width_;
         for (std::int32_t column = x; column < x + w; ++column)
             line[column] = Bare(column, row);
     }
+}
+
+// The pixels in memory from now on: the persistent image starts as the bare picture, what the
+// window shows is read from the server (an unmapped window shows the bare picture once mapped).
+void FormWindow::KeepPixels() const
+{
+    if (!pixels_.empty() || width_ <= 0 || height_ <= 0)
+        return;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    XImage* shown = nullptr;
+    if (!look_.autoRedraw && window_->mapped)
+        shown = XGetImage(window_->display, window_->id, 0, 0, static_cast<unsigned>(width_),
+                          static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+    for (std::int32_t y = 0; y < height_; ++y)
+        for (std::int32_t x = 0; x < width_; ++x)
+            pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
+                shown ? format_.ColorOf(XGetPixel(shown, x, y)) : Bare(x, y);
+    if (shown)
+        XDestroyImage(shown);
+}
+
+void FormWindow::DropPixels() noexcept
+{
+    std::vector<Color>().swap(pixels_);
 }
 
 // What Expose asks for: the persistent image, or else the bare picture, which the window then
@@ -111,7 +137,7 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
         return;
     w = right - x;
     h = bottom - y;
-    if (look_.autoRedraw) {
+    if (look_.autoRedraw && !pixels_.empty()) {
         // Made at the first need, not for every scan of a hidden window.
         if (staging_.Empty())
             staging_.Reset(window_->display, width_, height_);
@@ -239,7 +265,10 @@ void FormWindow::Show()
 void FormWindow::PictureChanged()
 {
     RenewBare();
-    ShowBare(0, 0, width_, height_);
+    if (look_.autoRedraw)
+        DropPixels();  // the image starts again from the bare picture
+    else
+        ShowBare(0, 0, width_, height_);
     if (window_->mapped)
         Repaint(0, 0, width_, height_);
 }
@@ -248,8 +277,13 @@ void FormWindow::PictureChanged()
 // it shows.
 void FormWindow::AutoRedrawChanging(bool on)
 {
-    if (on)
-        ShowBare(0, 0, width_, height_);
+    if (on) {
+        DropPixels();
+    } else if (!pixels_.empty() && window_->mapped) {
+        // What the window shows is read again when next asked for.
+        DropPixels();
+    }
+    staging_.Reset(window_->display, 0, 0);
 }
 
 Extent FormWindow::DrawingSize() const noexcept
@@ -259,6 +293,11 @@ Extent FormWindow::DrawingSize() const noexcept
 
 Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
 {
+    if (pixels_.empty()) {
+        if (look_.autoRedraw)
+            return Bare(x, y);
+        KeepPixels();
+    }
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }
 
@@ -268,9 +307,13 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
     const bool toWindow = window_->mapped;
     if (toWindow)
         spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+    if (look_.autoRedraw)
+        KeepPixels();
+    const bool kept = !pixels_.empty();
     for (const Span& span : spans) {
-        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * width_ + span.left,
-                    span.right - span.left + 1, color);
+        if (kept)
+            std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * width_ + span.left,
+                        span.right - span.left + 1, color);
         if (toWindow)
             spans_.Add(span.left, span.row, span.right);
     }

@@ -61,7 +61,9 @@ private:
     void RenewBuffers(bool keepDrawing);
     void RenewBare();
     Color Bare(std::int32_t x, std::int32_t y) const noexcept;
-    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
+    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const noexcept;
+    void KeepPixels() const;
+    void DropPixels() noexcept;
     void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void Press(const XButtonEvent& event);
 
@@ -70,12 +72,13 @@ private:
     std::unique_ptr<HWND__> window_;
     PixelFormat format_;
 
-    // The client area's pixels in memory, read by Point without asking the server: the
-    // persistent image while AutoRedraw is on, else what the window was last painted with (the
-    // server keeps no copy to read back cheaply). The bare picture, the picture on the
-    // background, the server keeps for Expose.
+    // The client area's pixels in memory, kept only once they are needed: while AutoRedraw is
+    // on, the persistent image from its first drawing (before, it is the bare picture); while it
+    // is off, what the window shows, from the first time Point asks (read back from the server
+    // once, then followed). The bare picture, the picture on the background, the server keeps
+    // for Expose.
     std::int32_t width_ = 0, height_ = 0;
-    std::vector<Color> pixels_;
+    mutable std::vector<Color> pixels_;
     ServerPicture barePicture_;
     ScreenImage staging_;  // parts of `pixels_` on their way to the window; made when needed
     SpanBatch spans_;

@@ -21,7 +21,26 @@ unsigned long Channel(std::uint32_t value, unsigned long mask) noexcept
     return (scaled << shift) & mask;
 }
 
+// The channel's value in the pixel, scaled back to 8 bits.
+std::uint32_t Unchannel(unsigned long pixel, unsigned long mask) noexcept
+{
+    if (mask == 0)
+        return 0;
+    const int bits = std::popcount(mask);
+    const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+    if (bits >= 8)
+        return static_cast<std::uint32_t>(value >> (bits - 8));
+    // Scaled, so that a full channel reads back as 255.
+    const unsigned long full = (1ul << bits) - 1;
+    return static_cast<std::uint32_t>((value * 255 + full / 2) / full);
+}
+
 } // namespace
+
+Color PixelFormat::ColorOf(unsigned long pixel) const noexcept
+{
+    return Unchannel(pixel, red_) | Unchannel(pixel, green_) << 8 | Unchannel(pixel, blue_) << 16;
+}
 
 PixelFormat::PixelFormat(const Visual& visual) noexcept
     : red_(visual.red_mask), green_(visual.green_mask), blue_(visual.blue_mask)

@@ -15,6 +15,7 @@ public:
     PixelFormat() noexcept = default;
     explicit PixelFormat(const Visual& visual) noexcept;
     unsigned long Pixel(Color color) const noexcept;
+    Color ColorOf(unsigned long pixel) const noexcept;
 
 private:
     unsigned long red_ = 0xFF0000, green_ = 0xFF00, blue_ = 0xFF;

@@ -1,18 +1,22 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 namespace x11test {
 int allocations = 0;
+std::size_t largestAllocation = 0;
 } // namespace x11test
 
 using x11test::allocations;
+using x11test::largestAllocation;
 // Every form of new and delete that the library would pair, so that none meets another's; out of
 // line, so that the compiler does not pair an inlined malloc or free with the other and complain.
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
     ++allocations;
+    largestAllocation = std::max(largestAllocation, size);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -26,6 +30,7 @@ using x11test::allocations;
 [[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     ++allocations;
+    largestAllocation = std::max(largestAllocation, size);
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -45,6 +45,8 @@ namespace x11test {
 
 // The program's allocations so far, counted by the test program's own operator new.
 extern int allocations;
+// The largest of them, in bytes; a test may set it back to 0.
+extern std::size_t largestAllocation;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;

@@ -99,4 +99,16 @@ TEST_F(X11Tick, APointerMovedThroughXTestTurnsTheEyesWithinATick)
     EXPECT_EQ(ScreenPixel(face, 45, 94), 0xFFF8F8u) << "the white where the pupil was";
 }
 
+TEST(X11FaceMemory, TheFaceKeepsNoCopyOfItsPixels)
+{
+    const PointerTurn turn;
+    largestAllocation = 0;
+    const std::unique_ptr<forms::Form> face = MakeFace();
+    face->SetLeft(FaceLeft * Twips);
+    face->SetTop(FaceTop * Twips);
+    ShowAndPaint(*face);  // cut to the picture, which the trimmer reads where the program holds it
+    PumpFor(milliseconds(150));
+    EXPECT_LT(largestAllocation, std::size_t{Width} * Height * sizeof(forms::Color));
+}
+
 } // namespace
