@@ -110,7 +110,7 @@ TEST(FormsTimerHandlers, AHandlerThatEndsItsOwnFormLeavesTheLoopRunningAndNothin
         ++ended;
         form.reset();  // the last thing the handler does
     });
-    form->Show();
+    form->hWnd();  // loads it: the timers start
     EXPECT_TRUE(PumpUntil([&] { return form == nullptr; }));
     PumpFor(std::chrono::milliseconds(40));
     EXPECT_EQ(ended, 1);
@@ -122,10 +122,10 @@ TEST(FormsTimerHandlers, AHandlerThatEndsItsOwnFormLeavesTheLoopRunningAndNothin
         if (!successor) {
             form.reset();
             successor = std::make_unique<SelfEnding>(definition, [&] { ++successorTicks; });
-            successor->Show();
+            successor->hWnd();
         }
     });
-    form->Show();
+    form->hWnd();  // loads it: the timers start
     EXPECT_TRUE(PumpUntil([&] { return successorTicks >= 3 && successor->siblingTicks >= 3; }));
     EXPECT_EQ(form, nullptr);
 }
