@@ -1,9 +1,38 @@
 // Dragging the window with the left button held.
 #include "support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 namespace {
 
 using namespace x11test;
+
+// The display has one pointer, and the drags here move it and press its button: tests running
+// side by side on the same display take turns.
+class PointerTurn {
+public:
+    PointerTurn()
+    {
+        const char* display = std::getenv("DISPLAY");
+        std::string name = "/tmp/forms-x11-tests-pointer";
+        for (const char* c = display ? display : ""; *c; ++c)
+            name += (*c >= '0' && *c <= '9') ? *c : '-';
+        descriptor_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor_ >= 0)
+            flock(descriptor_, LOCK_EX);
+    }
+    ~PointerTurn()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+    PointerTurn(const PointerTurn&) = delete;
+    PointerTurn& operator=(const PointerTurn&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
 
 // ---- Dragging ----
 
@@ -35,6 +64,7 @@ TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
         GTEST_SKIP() << "no XTest on this server";
+    const PointerTurn turn;
     const forms::FormDefinition d = Definition(60, 40, 900, 600);
     DragForm form(d);
     // Each step of the user's hand, taken by a timer while the drag runs.
@@ -98,6 +128,7 @@ TEST(X11Drag, AFormEndedByItsTimerDuringTheDragEndsTheDrag)
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
         GTEST_SKIP() << "no XTest on this server";
+    const PointerTurn turn;
     const forms::FormDefinition d = Definition(60, 40, 700, 100);
     std::unique_ptr<EndingDragForm> form;
     bool dragging = false;
