@@ -30,8 +30,9 @@ struct Span {
     std::int32_t row, left, right;
 };
 
-// A circle drawn into a width x height area, as spans within it: its outline, and its inside
-// when filled (else the outline leaves the inside as it is). The spans are added to the lists.
+// A circle drawn into a width x height area, as spans within it, to be filled in this order: the
+// outline's, then when filled the inside's, over the outline's (filled, the outline's cover whole
+// rows, so that a row takes one span; else they leave the inside as it is). Added to the lists.
 void CircleSpans(const Disc& disc, bool filled, std::int32_t width, std::int32_t height, std::vector<Span>& outline,
                  std::vector<Span>& inside);
 

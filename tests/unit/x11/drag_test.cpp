@@ -33,10 +33,10 @@ protected:
 
 TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
 {
-    const PointerTurn turn;
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
         GTEST_SKIP() << "no XTest on this server";
+    const PointerTurn turn;
     const forms::FormDefinition d = Definition(60, 40, 900, 600);
     DragForm form(d);
     // Each step of the user's hand, taken by a timer while the drag runs.
@@ -70,6 +70,58 @@ TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
     EXPECT_LT(Clock::now() - start, milliseconds(100));
     GetWindowRect(form.hWnd(), &r);
     EXPECT_EQ(r.left, 960);
+}
+
+// Drags on a left press, and ends itself when its timer says so: nothing of it is touched after.
+class EndingDragForm : public forms::Form {
+public:
+    EndingDragForm(const forms::FormDefinition& definition, const std::function<void()>& onTick, bool& dragging)
+        : Form(definition), timer(*this, 20, onTick), dragging_(dragging)
+    {
+    }
+    forms::Timer timer;
+
+protected:
+    void Form_MouseDown(std::int16_t button, std::int16_t, float, float) override
+    {
+        if (button != forms::LeftButton)
+            return;
+        dragging_ = true;
+        ReleaseCapture();
+        SendMessageA(hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    }
+
+private:
+    bool& dragging_;
+};
+
+TEST(X11Drag, AFormEndedByItsTimerDuringTheDragEndsTheDrag)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(Server(), &event, &error, &major, &minor))
+        GTEST_SKIP() << "no XTest on this server";
+    const PointerTurn turn;
+    const forms::FormDefinition d = Definition(60, 40, 700, 100);
+    std::unique_ptr<EndingDragForm> form;
+    bool dragging = false;
+    int ticksWhileDragging = 0;
+    const std::function<void()> onTick = [&] {
+        if (dragging && ++ticksWhileDragging == 3)
+            form.reset();
+    };
+    form = std::make_unique<EndingDragForm>(d, onTick, dragging);
+    ShowAndPaint(*form);
+    const Window id = IdOf(*form);
+    XTestFakeMotionEvent(Server(), -1, 730, 120, CurrentTime);
+    XTestFakeButtonEvent(Server(), 1, True, CurrentTime);
+    Settle();
+    const bool ended = PumpUntil([&] { return form == nullptr; }, milliseconds(5000));
+    XTestFakeButtonEvent(Server(), 1, False, CurrentTime);
+    Settle();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ticksWhileDragging, 3);
+    XWindowAttributes attributes{};
+    EXPECT_FALSE(XGetWindowAttributes(Server(), id, &attributes)) << "the X window is gone";
 }
 
 } // namespace

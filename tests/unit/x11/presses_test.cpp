@@ -137,6 +137,49 @@ TEST(X11Presses, AnErrorLeavingAHandlerIsSwallowed)
     EXPECT_EQ(form.loads, 1);
 }
 
+// Ends itself on a press, as a program unloading its form from a handler does.
+class EndingForm : public forms::Form {
+public:
+    EndingForm(const forms::FormDefinition& definition, const std::function<void()>& onPress)
+        : Form(definition), onPress_(onPress)
+    {
+    }
+
+protected:
+    void Form_MouseDown(std::int16_t, std::int16_t, float, float) override { onPress_(); }
+
+private:
+    const std::function<void()>& onPress_;
+};
+
+TEST(X11Presses, AHandlerThatEndsItsOwnFormLeavesWhatIsQueuedForItHarmless)
+{
+    const forms::FormDefinition d = Definition(20, 20, 300, 500);
+    std::unique_ptr<EndingForm> form;
+    int presses = 0;
+    const std::function<void()> onPress = [&] {
+        ++presses;
+        form.reset();
+    };
+    form = std::make_unique<EndingForm>(d, onPress);
+    const Window id = IdOf(*form);
+    // An Expose behind the presses, for the window that the first press ends.
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = id;
+    expose.xexpose.width = 20;
+    expose.xexpose.height = 20;
+    Deliver(*form, {{Button1, 1000, 2, 3}, {Button3, 1100, 2, 3}});
+    XSendEvent(Server(), id, False, ExposureMask, &expose);
+    Settle();
+    forms::DoEvents();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(form, nullptr);
+    XWindowAttributes attributes{};
+    Settle();
+    EXPECT_FALSE(XGetWindowAttributes(Server(), id, &attributes)) << "the X window is gone";
+}
+
 TEST(X11Close, ClosingTheWindowEndsItAndTheFormLoadsAnew)
 {
     const forms::FormDefinition d = Definition(5, 4);

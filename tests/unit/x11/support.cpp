@@ -4,12 +4,56 @@
 #include <cstdlib>
 #include <new>
 
-namespace x11test {
+namespace formtest {
+
 int allocations = 0;
+
+using namespace x11test;
+
+// Shows the form and waits until it is on the screen and painted.
+void ShowAndPaint(forms::Form& form)
+{
+    form.Show();
+    const auto end = Clock::now() + milliseconds(3000);
+    while (!Viewable(IdOf(form)) && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(5));
+    Settle();
+    forms::DoEvents();
+    Settle();
+}
+
+// The window's pixels as the server shows them, in the run time's colours.
+std::vector<forms::Color> OnScreen(forms::Form& form, int width, int height)
+{
+    Settle();
+    XImage* image = XGetImage(Server(), IdOf(form), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    std::vector<forms::Color> colors;
+    if (!image) {
+        ADD_FAILURE() << "cannot read the window";
+        return colors;
+    }
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        const int shift = std::countr_zero(mask);
+        return static_cast<forms::Color>((pixel & mask) >> shift) & 0xFFu;
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            colors.push_back(channel(pixel, image->red_mask) | channel(pixel, image->green_mask) << 8 |
+                             channel(pixel, image->blue_mask) << 16);
+        }
+    XDestroyImage(image);
+    return colors;
+}
+
+} // namespace formtest
+
+namespace x11test {
 std::size_t largestAllocation = 0;
 } // namespace x11test
 
-using x11test::allocations;
+using formtest::allocations;
 using x11test::largestAllocation;
 // Every form of new and delete that the library would pair, so that none meets another's; out of
 // line, so that the compiler does not pair an inlined malloc or free with the other and complain.

@@ -7,25 +7,6 @@ using namespace x11test;
 
 // ---- Timers and the end ----
 
-TEST(X11Timer, TimersStartWithTheLoadAndRaiseThroughDoEvents)
-{
-    const forms::FormDefinition d = Definition(5, 4);
-    forms::Form form(d);
-    int fast = 0, slow = 0, off = 0;
-    forms::Timer failing(form, 15, [&] {
-        ++fast;
-        throw forms::Error("a failing timer handler");
-    });
-    forms::Timer other(form, 40, [&] { ++slow; });
-    forms::Timer disabled(form, 0, [&] { ++off; });
-
-    EXPECT_FALSE(PumpUntil([&] { return fast > 0; }, milliseconds(200))) << "no window, no timer";
-    form.hWnd();
-    EXPECT_TRUE(PumpUntil([&] { return fast >= 3 && slow >= 1; })) << fast << " " << slow;
-    EXPECT_EQ(off, 0);
-    EXPECT_GT(fast, slow) << "each timer keeps its own interval";
-}
-
 // Ticks fall on whole intervals from the start: a slow handler neither pushes the later ticks
 // back nor, once it has missed some, brings a burst of them.
 TEST(X11Timer, TicksKeepToTheirStartWithoutCatchingUp)

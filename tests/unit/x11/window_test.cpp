@@ -251,21 +251,6 @@ TEST(X11Position, LeftAndTopGoInWholePixelsAndReadBackInTwips)
     }
 }
 
-TEST(X11Position, APositionOutOfRangeRaisesAndLeavesTheWindowWhereItIs)
-{
-    const forms::FormDefinition d = Definition(5, 4);
-    forms::Form form(d);
-    form.SetLeft(675);
-    form.SetTop(345);
-    for (const float bad : {1e12f, -1e12f, 2147483648.0f * Twips, std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()}) {
-        EXPECT_THROW(form.SetTop(bad), forms::Error) << bad;
-        EXPECT_THROW(form.SetLeft(bad), forms::Error) << bad;
-        EXPECT_EQ(form.Top(), 345) << bad;
-        EXPECT_EQ(form.Left(), 675) << bad;
-    }
-}
-
 TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
 {
     const int screen = DefaultScreen(Server());

@@ -1,8 +1,9 @@
-// Handlers that change what the message loop is working on: timers started and stopped, and
-// the form itself ended, from inside a timer's own handler. The same on every system; under
-// AddressSanitizer natively, so that the loop is seen to touch nothing that was freed.
-#include "forms/application.h"
-#include "forms/form.h"
+// Timers: their start with the load, and handlers that change what the message loop is working
+// on (timers started and stopped, the form itself ended, from inside a timer's own handler). The
+// same on every system; under AddressSanitizer natively, so that the loop is seen to touch
+// nothing that was freed.
+#include "form_testing.h"
+#include "forms/errors.h"
 #include "forms/timer.h"
 
 #include <gtest/gtest.h>
@@ -15,38 +16,36 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace formtest;
 
 forms::FormDefinition Small()
 {
-    forms::FormDefinition d;
-    d.BorderStyle = forms::BorderNone;
-    d.ClientWidth = 40 * 15;
-    d.ClientHeight = 30 * 15;
-    d.ShowInTaskbar = false;
-    return d;
+    return Definition(40, 30);
 }
 
-// Runs the loop until `done` holds or two seconds have passed; true when it held.
-bool PumpUntil(const std::function<bool()>& done)
+void PumpFor(milliseconds time)
 {
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        forms::DoEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    PumpUntil([] { return false; }, time);
 }
 
-void PumpFor(std::chrono::milliseconds time)
+TEST(FormsTimer, TimersStartWithTheLoadAndRaiseThroughTheMessageLoop)
 {
-    const auto end = Clock::now() + time;
-    while (Clock::now() < end) {
-        forms::DoEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const forms::FormDefinition d = Definition(5, 4);
+    forms::Form form(d);
+    int fast = 0, slow = 0, off = 0;
+    forms::Timer failing(form, 15, [&] {
+        ++fast;
+        throw forms::Error("a failing timer handler");
+    });
+    forms::Timer other(form, 40, [&] { ++slow; });
+    forms::Timer disabled(form, 0, [&] { ++off; });
+    EXPECT_EQ(failing.Interval(), 15u);
+
+    EXPECT_FALSE(PumpUntil([&] { return fast > 0; }, milliseconds(200))) << "no window, no timer";
+    form.hWnd();
+    EXPECT_TRUE(PumpUntil([&] { return fast >= 3 && slow >= 1; })) << fast << " " << slow;
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(fast, slow) << "each timer keeps its own interval";
 }
 
 TEST(FormsTimerHandlers, ATimerStartedInAHandlerTicksAndOneStoppedThereTicksNoMore)
@@ -68,13 +67,13 @@ TEST(FormsTimerHandlers, ATimerStartedInAHandlerTicksAndOneStoppedThereTicksNoMo
         }
     });
     form.hWnd();  // loads it: the timers start
-    EXPECT_TRUE(PumpUntil([&] { return churned >= 6 && started >= 64; })) << churned << " " << started;
-    PumpFor(std::chrono::milliseconds(30));
+    EXPECT_TRUE(PumpUntil([&] { return churned >= 6 && started >= 64; }, milliseconds(2000))) << churned << " " << started;
+    PumpFor(milliseconds(30));
     EXPECT_EQ(stopped, stoppedAtItsEnd);
     // Stopped in the middle of the loop's round: the rest of the round goes on.
     added.resize(16);
     const int before = churned;
-    EXPECT_TRUE(PumpUntil([&] { return churned >= before + 3; }));
+    EXPECT_TRUE(PumpUntil([&] { return churned >= before + 3; }, milliseconds(2000)));
 }
 
 TEST(FormsTimerHandlers, ATimerAddedBeforeTheLoadStartsWithItAndOneAddedAfterStartsAtOnce)
@@ -83,11 +82,11 @@ TEST(FormsTimerHandlers, ATimerAddedBeforeTheLoadStartsWithItAndOneAddedAfterSta
     forms::Form form(definition);
     int early = 0, late = 0;
     forms::Timer first(form, 5, [&] { ++early; });
-    PumpFor(std::chrono::milliseconds(30));
+    PumpFor(milliseconds(30));
     EXPECT_EQ(early, 0);  // nothing runs before the form loads
     form.hWnd();
     forms::Timer second(form, 5, [&] { ++late; });
-    EXPECT_TRUE(PumpUntil([&] { return early >= 2 && late >= 2; })) << early << " " << late;
+    EXPECT_TRUE(PumpUntil([&] { return early >= 2 && late >= 2; }, milliseconds(2000))) << early << " " << late;
 }
 
 // A form whose timers end it from their own handler, as a program unloading itself does.
@@ -110,9 +109,9 @@ TEST(FormsTimerHandlers, AHandlerThatEndsItsOwnFormLeavesTheLoopRunningAndNothin
         ++ended;
         form.reset();  // the last thing the handler does
     });
-    form->Show();
-    EXPECT_TRUE(PumpUntil([&] { return form == nullptr; }));
-    PumpFor(std::chrono::milliseconds(40));
+    form->hWnd();  // loads it: the timers start
+    EXPECT_TRUE(PumpUntil([&] { return form == nullptr; }, milliseconds(2000)));
+    PumpFor(milliseconds(40));
     EXPECT_EQ(ended, 1);
 
     // The loop goes on for the forms that remain, the new one made in a handler of the old one too.
@@ -122,11 +121,11 @@ TEST(FormsTimerHandlers, AHandlerThatEndsItsOwnFormLeavesTheLoopRunningAndNothin
         if (!successor) {
             form.reset();
             successor = std::make_unique<SelfEnding>(definition, [&] { ++successorTicks; });
-            successor->Show();
+            successor->hWnd();
         }
     });
-    form->Show();
-    EXPECT_TRUE(PumpUntil([&] { return successorTicks >= 3 && successor->siblingTicks >= 3; }));
+    form->hWnd();  // loads it: the timers start
+    EXPECT_TRUE(PumpUntil([&] { return successorTicks >= 3 && successor->siblingTicks >= 3; }, milliseconds(2000)));
     EXPECT_EQ(form, nullptr);
 }
 
