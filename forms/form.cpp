@@ -10,6 +10,7 @@
 #include "forms/timer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace forms {
 
@@ -25,6 +26,13 @@ bool ValidScaleMode(std::int16_t mode) noexcept
 // What a loaded form is: its window and the properties that last as long as the window does.
 struct Form::State final : WindowEvents {
     explicit State(Form& form) noexcept : owner(form) {}
+    ~State()
+    {
+        if (ended_)
+            *ended_ = true;
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
 
     double PixelsX(float units) const { return scaleMode == ScaleTwips ? static_cast<double>(units) / twipsX : units; }
     double PixelsY(float units) const { return scaleMode == ScaleTwips ? static_cast<double>(units) / twipsY : units; }
@@ -51,12 +59,18 @@ struct Form::State final : WindowEvents {
     {
         for (Timer* timer : owner.timers_)
             if (timer->id_ == id) {
-                Form& form = owner;
+                // The handler may end the form, and its drawing with it: then nothing here is
+                // touched again.
+                bool ended = false;
+                bool* const outer = std::exchange(ended_, &ended);
                 frames.Begin();
                 timer->Raise();
-                // The handler may have ended the form, and its drawing with it.
-                if (form.state_.get() != this)
+                if (ended) {
+                    if (outer)
+                        *outer = true;
                     return;
+                }
+                ended_ = outer;
                 if (window->Closed())
                     frames.End([](Color, std::span<const Span>) {});
                 else if (frames.End(Sender()))
@@ -91,6 +105,7 @@ struct Form::State final : WindowEvents {
     std::vector<Span> outline, inside;  // kept, so that a tick's circles allocate nothing
     // Room for the face's tick, its four circles in two colours each, and more.
     DrawingFrames<Span> frames{16, 256};
+    bool* ended_ = nullptr;  // set while a tick runs: told when the form goes meanwhile
     NativeWindowPtr window;             // last: it goes first, while what it reads is still there
 };
 
