@@ -5,6 +5,7 @@
 #include "pointer.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <poll.h>
 
@@ -118,12 +119,21 @@ void RaiseDueTimers()
     const Clock::time_point now = Clock::now();
     // Handlers may make and take down windows and timers: what is due is settled first, by
     // numbers that stay with a window and a timer, and each is looked up again after every tick.
-    std::vector<std::pair<std::uint64_t, std::uintptr_t>> due;
+    // A program's few timers are listed on the stack, so that a tick allocates nothing.
+    using Due = std::pair<std::uint64_t, std::uintptr_t>;
+    std::array<Due, 16> few;
+    std::size_t count = 0;
+    std::vector<Due> many;
     for (const HWND__* window : Windows())
         for (const TimerSlot& slot : window->timers)
-            if (slot.due <= now)
-                due.emplace_back(window->serial, slot.id);
-    for (const auto& [serial, id] : due) {
+            if (slot.due <= now) {
+                if (count < few.size())
+                    few[count++] = Due{window->serial, slot.id};
+                else
+                    many.emplace_back(window->serial, slot.id);
+            }
+    for (std::size_t i = 0; i < count + many.size(); ++i) {
+        const auto [serial, id] = i < count ? few[i] : many[i - count];
         HWND__* window = FindWindowBySerial(serial);
         TimerSlot* slot = window ? FindSlot(*window, id) : nullptr;
         if (!slot)

@@ -99,6 +99,16 @@ TEST_F(X11Tick, APointerMovedThroughXTestTurnsTheEyesWithinATick)
     EXPECT_EQ(ScreenPixel(face, 45, 94), 0xFFF8F8u) << "the white where the pupil was";
 }
 
+TEST_F(X11Tick, TheFaceTicksThroughTheLoopWithoutAllocating)
+{
+    const int before = allocations;
+    PumpFor(milliseconds(300));
+    MovePointer(1279, LeftEyeY);
+    PumpFor(milliseconds(300));
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(ScreenPixel(face, 51, 94), 0u) << "it has ticked";
+}
+
 TEST(X11FaceMemory, TheFaceKeepsNoCopyOfItsPixels)
 {
     const PointerTurn turn;
