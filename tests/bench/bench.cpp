@@ -83,6 +83,7 @@ int main()
     face.Show();
     forms::DoEvents();
     const HWND window = face.hWnd();
+    SendMessageW(window, WM_TIMER, 1, 0);  // the first tick sets aside room for the circles' spans
     const long before = allocations;
     Measure("a tick of the face window", 1000, [&] { SendMessageW(window, WM_TIMER, 1, 0); });
     std::printf("allocations in 1000 ticks: %ld\n", allocations - before);
