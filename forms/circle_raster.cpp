@@ -139,20 +139,35 @@ void CircleSpans(const Disc& disc, bool filled, std::int32_t width, std::int32_t
         if (left <= right)
             to.push_back(Span{row, left, right});
     };
+    // Each row is worked out once: a row's inner part is InnerRow's, from it and its neighbours.
+    struct Ends {
+        bool any;
+        std::int32_t left, right;
+    };
+    const auto ends = [&disc](std::int32_t row) {
+        Ends e{false, 0, 0};
+        e.any = disc.Row(row, e.left, e.right);
+        return e;
+    };
+    Ends above = ends(first - 1), current = ends(first);
     for (std::int32_t row = first; row <= last; ++row) {
-        std::int32_t left = 0, right = 0, innerLeft = 0, innerRight = 0;
-        if (!disc.Row(row, left, right))
-            continue;
-        const bool hasInside = disc.InnerRow(row, innerLeft, innerRight);
-        // Filled, the inside covers the inner part next; else it must stay as it is.
-        if (!filled && hasInside) {
-            add(outline, row, left, innerLeft - 1);
-            add(outline, row, innerRight + 1, right);
-        } else {
-            add(outline, row, left, right);
+        const Ends below = ends(row + 1);
+        if (current.any) {
+            const std::int32_t innerLeft = std::max({current.left + 1, above.left, below.left});
+            const std::int32_t innerRight = std::min({current.right - 1, above.right, below.right});
+            const bool hasInside = above.any && below.any && innerLeft <= innerRight;
+            // Filled, the inside covers the inner part next; else it must stay as it is.
+            if (!filled && hasInside) {
+                add(outline, row, current.left, innerLeft - 1);
+                add(outline, row, innerRight + 1, current.right);
+            } else {
+                add(outline, row, current.left, current.right);
+            }
+            if (filled && hasInside)
+                add(inside, row, innerLeft, innerRight);
         }
-        if (filled && hasInside)
-            add(inside, row, innerLeft, innerRight);
+        above = current;
+        current = below;
     }
 }
 
