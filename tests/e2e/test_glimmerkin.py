@@ -400,6 +400,7 @@ class InstalledCopy(Desktop):
     def assertOnlyInUsersFolder(self, g, expected_ini):
         self.assertEqual(sorted(p.name for p in g.folder.iterdir()), sorted(self.beside),
                          'the program\'s folder changed')
+        self.assertTrue(g.users_ini().is_file(), f'no {g.users_ini()}')
         self.assertEqual(g.users_ini().read_bytes(), expected_ini.encode())
         around = g.config if NATIVE else g.users_folder.parent
         made = sorted(str(p.relative_to(around)) for p in around.rglob('*'))
@@ -410,7 +411,8 @@ class InstalledCopy(Desktop):
             self.assertTrue(set(expected) <= set(made), made)
 
     def test_position_kept_in_the_users_folder(self):
-        for config_home in (True, False):
+        # Natively with XDG_CONFIG_HOME and without; Wine has but one place.
+        for config_home in (True, False) if NATIVE else (True,):
             with self.subTest('XDG_CONFIG_HOME' if config_home else '~/.config'):
                 g = self.launch(installed=True, config_home=config_home)
                 self.beside = [g.exe.name]
@@ -424,8 +426,6 @@ class InstalledCopy(Desktop):
                 g.wait_window()
                 self.assertEqual(g.position(), (x, y))
                 g.close()
-                if not NATIVE:
-                    break  # Wine has but one place
 
     def test_file_beside_is_read_until_the_users_own_exists(self):
         before = placed_at(321, 123)
