@@ -81,7 +81,12 @@ bool Application::PathWritable()
     std::wstring probe = Path();
     if (probe.empty() || probe.back() != L'\\')
         probe += L'\\';
-    probe += L"~forms-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    // The process's id keeps copies started at once apart; written by hand, as the wide
+    // formatting functions would add to the program a tenth of its size.
+    probe += L"~forms-";
+    for (DWORD id = GetCurrentProcessId(); id != 0 || probe.back() == L'-'; id /= 10)
+        probe += static_cast<wchar_t>(L'0' + id % 10);
+    probe += L".tmp";
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                                     nullptr);
