@@ -437,15 +437,10 @@ float Form::Height()
 void Form::Show()
 {
     Native& native = Loaded();
-    RECT rect = native.WindowRect();
-    if (!MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) {
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor)) {
-            rect = IntoArea(rect, monitor.rcWork);
-            native.MoveTo(rect.left, rect.top);
-        }
-    }
+    const RECT rect = native.WindowRect();
+    const RECT place = ReachablePlace(rect, win32::RegionRects(native.window), win32::WorkAreas());
+    if (place.left != rect.left || place.top != rect.top)
+        native.MoveTo(place.left, place.top);
     ShowWindow(native.window, SW_SHOW);
     UpdateWindow(native.window);
 }

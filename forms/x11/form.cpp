@@ -8,6 +8,7 @@
 #include "display.h"
 #include "monitors.h"
 #include "native.h"
+#include "region.h"
 #include "screen_image.h"
 
 #include <algorithm>
@@ -331,14 +332,13 @@ float Form::Height()
 void Form::Show()
 {
     HWND__& window = *Loaded().window;
-    RECT rect = x11::WindowRect(window);
-    // A window without area still has a place that some monitor shows or not.
-    const RECT probe{rect.left, rect.top, std::max(rect.right, rect.left + 1), std::max(rect.bottom, rect.top + 1)};
-    const std::vector<RECT> monitors = x11::MonitorRects(window.display);
-    if (std::none_of(monitors.begin(), monitors.end(), [&](const RECT& m) { return x11::Overlap(m, probe); })) {
-        rect = IntoArea(rect, x11::WorkArea(window.display, x11::NearestMonitor(monitors, probe)));
-        x11::MoveWindow(window, rect.left, rect.top);
-    }
+    const RECT rect = x11::WindowRect(window);
+    std::vector<RECT> areas;
+    for (const RECT& monitor : x11::MonitorRects(window.display))
+        areas.push_back(x11::WorkArea(window.display, monitor));
+    const RECT place = ReachablePlace(rect, window.region ? window.region->rects : std::vector<RECT>(), areas);
+    if (place.left != rect.left || place.top != rect.top)
+        x11::MoveWindow(window, place.left, place.top);
     XMapRaised(window.display, window.id);
     window.mapped = true;
     XFlush(window.display);
