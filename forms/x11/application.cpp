@@ -6,6 +6,7 @@
 #include "display.h"
 #include "event_loop.h"
 #include "monitors.h"
+#include "report.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -136,7 +137,7 @@ void End()
     // not read yet.
     if (Display* display = x11::OpenedConnection())
         XSync(display, False);
-    std::_Exit(0);
+    std::_Exit(x11::ExitStatus());
 }
 
 } // namespace forms

@@ -1,5 +1,6 @@
 #include "forms/application.h"
 #include "event_loop.h"
+#include "report.h"
 
 int main()
 {
@@ -16,5 +17,5 @@ int main()
             break;
         forms::x11::WaitForWork();
     }
-    return 0;
+    return forms::x11::ExitStatus();
 }
