@@ -531,6 +531,7 @@ class Glimmerkin(Closing):
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
         self.exe = self.folder / (name or source.name)
+        self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
@@ -539,15 +540,32 @@ class Glimmerkin(Closing):
         self.window = None
         _open.append(self)
 
-    def start(self):
+    def start(self, env=None, ordinary_user=False, preexec=None):
         """Starts a copy in the folder; returns its process (the program's own:
-        wine-run execs wine)."""
+        wine-run execs wine). env changes the server's environment (None
+        removes a variable); ordinary_user runs it as nobody when we are root;
+        preexec runs in the child before the program."""
         command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
+        if ordinary_user:
+            command = [str(ROOT / 'tools' / 'as-ordinary-user')] + command
+        environment = self.x.env()
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        dies = _dies_with_us(signal.SIGKILL)
+
+        def before():
+            dies()
+            if preexec:
+                preexec()
+
         with open(self.folder / f'run{len(self.procs)}.log', 'wb') as log:
             proc = subprocess.Popen(command, cwd=self.folder,
-                                    env=self.x.env(), stdin=subprocess.DEVNULL,
+                                    env=environment, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
-                                    preexec_fn=_dies_with_us(signal.SIGKILL))
+                                    preexec_fn=before)
         self.procs.append(proc)
         return proc
 
