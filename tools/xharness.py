@@ -540,12 +540,14 @@ class Glimmerkin(Closing):
         self.window = None
         _open.append(self)
 
-    def start(self, env=None, ordinary_user=False, preexec=None):
+    def start(self, env=None, ordinary_user=False, preexec=None, exe=None):
         """Starts a copy in the folder; returns its process (the program's own:
         wine-run execs wine). env changes the server's environment (None
         removes a variable); ordinary_user runs it as nobody when we are root;
-        preexec runs in the child before the program."""
-        command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
+        preexec runs in the child before the program; exe starts another file
+        than the folder's copy."""
+        exe = str(exe or self.exe)
+        command = [exe] if self.native else [str(WINE_RUN), exe]
         if ordinary_user:
             command = [str(ROOT / 'tools' / 'as-ordinary-user')] + command
         environment = self.x.env()
