@@ -478,6 +478,7 @@ class StartUp(Desktop):
 
     def test_a_start_that_cannot_go_on_says_why_and_fails(self):
         fallback = f'glimmerkin-{ORDINARY}'
+        nowhere = unused_display()
 
         def others_folder(base, runtime, tmp):
             (tmp / fallback).mkdir(mode=0o700)  # ours, as root
@@ -503,8 +504,8 @@ class StartUp(Desktop):
             # name, the setting, what stderr says
             ('no display', lambda *_: {'DISPLAY': None},
              lambda *_: ['cannot open the X display: DISPLAY is not set']),
-            ('a display without a server', lambda *_: {'DISPLAY': ':4711'},
-             lambda *_: ['cannot open the X display :4711']),
+            ('a display without a server', lambda *_: {'DISPLAY': f':{nowhere}'},
+             lambda *_: [f'cannot open the X display :{nowhere}']),
             ('the fallback folder a link', linked_folder,
              lambda b, r, t: [f'{t / fallback}: a symbolic link, not a folder']),
             ('the fallback folder writable by all', open_folder,
@@ -575,14 +576,12 @@ class StartUp(Desktop):
             self.assertIn('another copy is already running on display', third.log())
 
     def test_a_display_that_never_answers_holds_no_lock_and_is_given_up(self):
-        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        number, silent = silent_display()
         self.addCleanup(silent.close)
-        silent.bind('\0/tmp/.X11-unix/X4713')  # where Xlib looks first for :4713
-        silent.listen(5)
         base, runtime, tmp, env = self.places()
         g = self.program()
         started = time.monotonic()
-        waiting = g.start(env=dict(env, DISPLAY=':4713'), ordinary_user=True)
+        waiting = g.start(env=dict(env, DISPLAY=f':{number}'), ordinary_user=True)
         time.sleep(1)
         self.assertIsNone(waiting.poll(), 'it did not wait for the server at all: ' + g.log())
         other = self.program()
@@ -591,7 +590,7 @@ class StartUp(Desktop):
         waiting.wait(20)
         self.assertEqual(waiting.returncode, 1)
         self.assertLess(time.monotonic() - started, 15)
-        self.assertIn('the X display :4713 does not answer', g.log())
+        self.assertIn(f'the X display :{number} does not answer', g.log())
 
     def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
         def read_only_folder(g):
@@ -657,6 +656,40 @@ class StartUp(Desktop):
         with open(os.open('glimmerkin.ini', os.O_RDONLY, dir_fd=deep), 'rb') as f:
             self.assertEqual(f.read(), ini)
         self.assertEqual(sorted(os.listdir(deep)), ['glimmerkin', 'glimmerkin.ini'])
+
+
+def x_socket_answers(number):
+    """Whether anything listens where Xlib looks for display :number."""
+    for address in (f'\0/tmp/.X11-unix/X{number}', f'/tmp/.X11-unix/X{number}'):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(address)
+                return True
+            except OSError:
+                pass
+    return False
+
+
+def unused_display():
+    return next(n for n in range(4711, 4911) if not x_socket_answers(n))
+
+
+def silent_display():
+    """A display number whose "server" takes connections and never answers,
+    and the socket that does it."""
+    for number in range(4711, 4911):
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            silent.bind(f'\0/tmp/.X11-unix/X{number}')  # where Xlib looks first
+        except OSError:
+            silent.close()
+            continue
+        if os.path.exists(f'/tmp/.X11-unix/X{number}'):
+            silent.close()
+            continue
+        silent.listen(5)
+        return number, silent
+    raise RuntimeError('no display number free for a silent server')
 
 
 def subprocess_rm(path):
