@@ -266,6 +266,9 @@ TEST(ProfileFiles, WritersKilledHalfwayLeaveNoTemporaryBehind)
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
+    // Made without a name, a file is named only for the moment before it takes the old one's
+    // place: hardly a kill comes then.
+    EXPECT_LE(folder.Names().size(), 1u + 3u);
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "2", folder.ini.c_str()));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"Glimmerkin.ini"});
     EXPECT_EQ(folder.Contents("Glimmerkin.ini"), Written);
