@@ -4,6 +4,7 @@ add_library(pure STATIC
   forms/circle_raster.cpp
   forms/reach.cpp
   forms/file_names.cpp
+  forms/display_names.cpp
   face/eye_tracking.cpp
   app/placement.cpp
   app/settings_place.cpp

@@ -561,6 +561,7 @@ class Glimmerkin(Closing):
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
         self.exe = self.folder / (name or source.name)
+        self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
@@ -603,28 +604,47 @@ class Glimmerkin(Closing):
     def users_ini(self):
         return self.users_folder / (self.exe.stem + '.ini')
 
-    def start(self):
+    def start(self, env=None, ordinary_user=False, preexec=None, exe=None):
         """Starts a copy in the folder; returns its process (the program's own:
-        wine-run execs wine)."""
-        command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
-        env = self.x.env()
+        wine-run execs wine). env changes the server's environment (None
+        removes a variable); ordinary_user runs it as nobody when we are root;
+        preexec runs in the child before the program; exe starts another file
+        than the folder's copy."""
+        exe = str(exe or self.exe)
+        command = [exe] if self.native else [str(WINE_RUN), exe]
+        environment = self.x.env()
         if self.installed and self.native:
-            env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
+            environment.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime),
+                               TMPDIR=str(self.runtime))
             if self.config.name == '.config':
-                env.pop('XDG_CONFIG_HOME', None)
+                environment.pop('XDG_CONFIG_HOME', None)
             else:
-                env['XDG_CONFIG_HOME'] = str(self.config)
+                environment['XDG_CONFIG_HOME'] = str(self.config)
             if self.user:
                 command = ['setpriv', f'--reuid={self.user[0]}', f'--regid={self.user[1]}',
                            '--clear-groups'] + command
+        elif ordinary_user:
+            command = [str(ROOT / 'tools' / 'as-ordinary-user')] + command
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        dies = _dies_with_us(signal.SIGKILL)
+
+        def before():
+            dies()
+            if preexec:
+                preexec()
+
         # The folder may be read-only: the logs go beside it.
         logs = self.folder.parent / f'{self.folder.name}-logs'
         logs.mkdir(exist_ok=True)
         with open(logs / f'run{len(self.procs)}.log', 'wb') as log:
             proc = subprocess.Popen(command, cwd=self.folder,
-                                    env=env, stdin=subprocess.DEVNULL,
+                                    env=environment, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
-                                    preexec_fn=_dies_with_us(signal.SIGKILL))
+                                    preexec_fn=before)
         self.procs.append(proc)
         return proc
 

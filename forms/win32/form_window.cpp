@@ -98,7 +98,8 @@ public:
     Extent OuterSize() const override;
     Extent ClientSize() const noexcept override;
     void Move(std::int32_t left, std::int32_t top) override;
-    std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const override;
+    std::vector<RECT> FaceRects() const override;
+    std::vector<RECT> WorkAreas() const override;
     void Show() override;
 
     void PictureChanged() override;
@@ -297,15 +298,14 @@ void FormWindow::Move(std::int32_t left, std::int32_t top)
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+std::vector<RECT> FormWindow::FaceRects() const
 {
-    if (MonitorFromRect(&outer, MONITOR_DEFAULTTONULL))
-        return std::nullopt;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&outer, MONITOR_DEFAULTTONEAREST), &monitor))
-        return std::nullopt;
-    return monitor.rcWork;
+    return win32::RegionRects(window_);
+}
+
+std::vector<RECT> FormWindow::WorkAreas() const
+{
+    return win32::WorkAreas();
 }
 
 void FormWindow::Show()

@@ -2,9 +2,15 @@
 
 #include "forms/errors.h"
 #include "properties.h"
+#include "report.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace forms::x11 {
 
@@ -67,15 +73,75 @@ void LearnExtensions(Display* d)
                (major > 1 || (major == 1 && minor >= 5));
 }
 
+// A server that takes the connection but never answers would hold the program for good in
+// Xlib, which waits without end: after this long the program says so and ends.
+constexpr unsigned AnswerSeconds = 10;
+char silence[600];
+std::size_t silenceLength = 0;
+
+void SayNoAnswerAndEnd(int)
+{
+    // Only what a signal handler may call.
+    ssize_t ignored = write(STDERR_FILENO, silence, silenceLength);
+    static_cast<void>(ignored);
+    _exit(1);
+}
+
+// The wait for the server's first answers, bounded.
+class AnswerDeadline {
+public:
+    explicit AnswerDeadline(const std::string& name) noexcept
+    {
+        const int n = std::snprintf(silence, sizeof silence, "%s: the X display %s does not answer (waited %u s)\n",
+                                    program_invocation_short_name, name.c_str(), AnswerSeconds);
+        silenceLength = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof silence - 1);
+        struct sigaction action {};
+        action.sa_handler = &SayNoAnswerAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &saved_);
+        alarm(AnswerSeconds);
+    }
+    ~AnswerDeadline()
+    {
+        alarm(0);
+        sigaction(SIGALRM, &saved_, nullptr);
+    }
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+
+[[noreturn]] void CannotOpen(const std::string& name, int error)
+{
+    static bool said = false;
+    if (!said) {
+        if (name.empty())
+            Complain("cannot open the X display: DISPLAY is not set");
+        else if (error != 0)
+            Complain(Failure("cannot open the X display " + name, error));
+        else
+            Complain("cannot open the X display " + name);
+    }
+    said = true;
+    throw Error("cannot open the X display");
+}
+
 } // namespace
 
 Display* Connection()
 {
     if (display)
         return display;
+    const std::string name = XDisplayName(nullptr);
+    if (name.empty())
+        CannotOpen(name, 0);
+    const AnswerDeadline deadline(name);
+    errno = 0;
     Display* opened = XOpenDisplay(nullptr);
     if (!opened)
-        throw Error("cannot open the X display");
+        CannotOpen(name, errno);
     XSetErrorHandler(&IgnoreError);
     try {
         InternAtoms(opened);

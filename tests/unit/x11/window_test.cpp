@@ -264,7 +264,8 @@ TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
         {"just past the right edge", right, 500, false},
         {"just below the bottom edge", 500, bottom, false},
         {"partly over the left edge", -3, 520, true},
-        {"partly over the bottom edge", 540, bottom - 2, true},
+        {"two rows over the bottom edge, too few to grab", 540, bottom - 2, false},
+        {"partly over the right edge, enough to grab", right - 22, 400, true},
         {"inside", 560, 300, true},
     };
     for (const auto& c : cases) {
@@ -287,6 +288,37 @@ TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
             EXPECT_LE(r.right, right) << c.what;
             EXPECT_LE(r.bottom, bottom) << c.what;
         }
+    }
+}
+
+TEST(X11Show, JudgesTheFaceItsRegionLeavesNotTheWindowsRectangle)
+{
+    const int screen = DefaultScreen(Server());
+    const LONG right = DisplayWidth(Server(), screen);
+    const struct {
+        const char* what;
+        LONG left;
+        bool stays;
+    } cases[] = {
+        // The face is the window's left third: 10 columns of 20 rows.
+        {"the window over the left edge, its face beyond it", -22, false},
+        {"the window over the right edge, its face in view", right - 25, true},
+        {"over the left edge, five columns of the face in view", -5, false},
+    };
+    for (const auto& c : cases) {
+        const forms::FormDefinition d = Definition(30, 20);
+        forms::Form form(d);
+        form.SetLeft(static_cast<float>(c.left) * Twips);
+        form.SetTop(300 * Twips);
+        ASSERT_NE(SetWindowRgn(form.hWnd(), CreateRectRgn(0, 0, 10, 20), TRUE), 0);
+        ShowAndPaint(form);
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
+        EXPECT_EQ(r.top, 300) << c.what;
+        if (c.stays)
+            EXPECT_EQ(r.left, c.left) << c.what;
+        else
+            EXPECT_EQ(r.left, 0) << c.what;
     }
 }
 
