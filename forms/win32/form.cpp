@@ -112,6 +112,8 @@ struct Form::Native {
     HDC dc = nullptr;        // the window's own, for good (CS_OWNDC)
     bool created = false;    // CreateWindowEx has returned
     bool releasing = false;  // the form destroys its window itself: that ends nothing
+    bool floats = false;     // never activated: neither shown nor clicked takes the keyboard
+    win32::Placing placing;
     float twipsX = 15, twipsY = 15;
     std::int16_t scaleMode = ScaleTwips;
     std::int16_t fillStyle = FillTransparent;
@@ -165,7 +167,8 @@ void Form::Native::Create(const FormDefinition& definition)
         if (!definition.MaxButton)
             style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
     }
-    const DWORD exStyle = definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW;
+    floats = Floats(definition);
+    const DWORD exStyle = (definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats ? WS_EX_NOACTIVATE : 0);
     RECT outer{0, 0, RoundToInt32(static_cast<double>(definition.ClientWidth) / twipsX),
                RoundToInt32(static_cast<double>(definition.ClientHeight) / twipsY)};
     if (!AdjustWindowRectEx(&outer, style, FALSE, exStyle))
@@ -237,6 +240,28 @@ LRESULT Form::Native::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
                 }
             }
         }
+        break;
+    case WM_MOUSEACTIVATE:
+        if (floats)
+            return MA_NOACTIVATE;
+        break;
+    case WM_WINDOWPOSCHANGING:
+        // Also Wine's own move loop moves the window this way: as an activation, which would
+        // hand it to the window manager.
+        if (floats)
+            reinterpret_cast<WINDOWPOS*>(l)->flags |= SWP_NOACTIVATE;
+        break;
+    case WM_WINDOWPOSCHANGED:
+        placing.Moved(hwnd, *reinterpret_cast<const WINDOWPOS*>(l));
+        break;
+    case WM_ENTERSIZEMOVE:
+        placing.End();
+        break;
+    case WM_NCLBUTTONDOWN:
+        // A press on the caption would first activate the window (in Wine, whatever its style),
+        // then move it; the move alone is what a floating window wants.
+        if (floats && w == HTCAPTION)
+            return DefWindowProcW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, l);
         break;
     case WM_LBUTTONDOWN:
         MouseDown(LeftButton, w, l);
@@ -446,7 +471,8 @@ void Form::Show()
             native.MoveTo(rect.left, rect.top);
         }
     }
-    ShowWindow(native.window, SW_SHOW);
+    ShowWindow(native.window, native.floats ? SW_SHOWNOACTIVATE : SW_SHOW);
+    native.placing.Start(native.window);
     UpdateWindow(native.window);
 }
 

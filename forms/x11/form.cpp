@@ -249,6 +249,10 @@ void Dispatch(HWND__& window, const XEvent& event)
     case ButtonPress:
         native.Press(event.xbutton);
         break;
+    case MapNotify:
+    case ConfigureNotify:
+        x11::Placed(window);
+        break;
     case ClientMessage:
         // Closed by the user: the form loads anew when next used, as on Windows.
         if (event.xclient.message_type == Atoms().wmProtocols &&
@@ -339,8 +343,7 @@ void Form::Show()
         rect = IntoArea(rect, x11::WorkArea(window.display, x11::NearestMonitor(monitors, probe)));
         x11::MoveWindow(window, rect.left, rect.top);
     }
-    XMapRaised(window.display, window.id);
-    window.mapped = true;
+    x11::MapWindow(window);
     XFlush(window.display);
 }
 
