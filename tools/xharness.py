@@ -283,6 +283,33 @@ class XServer(Closing):
         time.sleep(0.15)
         self.release(button)
 
+    # --- the window manager ---------------------------------------------
+
+    def switch_desktop(self, number):
+        """Shows workspace `number` (from 0), as a pager or a key of the window manager would."""
+        if self.window_manager == 'i3':
+            # i3 makes a workspace only when it is asked for by name.
+            prop = self.root.get_full_property(self.atom('I3_SOCKET_PATH'), X.AnyPropertyType)
+            subprocess.run(['i3-msg', '-s', bytes(prop.value).decode(), f'workspace {number + 1}'],
+                           stdout=subprocess.DEVNULL, check=True, timeout=10)
+        else:
+            from Xlib.protocol import event
+            message = event.ClientMessage(window=self.root, client_type=self.atom('_NET_CURRENT_DESKTOP'),
+                                          data=(32, [number, X.CurrentTime, 0, 0, 0]))
+            self.root.send_event(message, event_mask=X.SubstructureRedirectMask
+                                 | X.SubstructureNotifyMask)
+            self.d.sync()
+        return poll(lambda: self.current_desktop() == number, 5)
+
+    def current_desktop(self):
+        prop = self.root.get_full_property(self.atom('_NET_CURRENT_DESKTOP'), Xatom.CARDINAL)
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def focus(self):
+        """The window with the keyboard focus (an id; 0 for none, 1 for the pointer's root)."""
+        focus = self.d.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
+
     # --- pixels --------------------------------------------------------
 
     def screenshot(self, x=0, y=0, width=None, height=None):
