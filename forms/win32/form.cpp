@@ -113,7 +113,6 @@ struct Form::Native {
     bool created = false;    // CreateWindowEx has returned
     bool releasing = false;  // the form destroys its window itself: that ends nothing
     bool floats = false;     // never activated: neither shown nor clicked takes the keyboard
-    win32::Placing placing;
     float twipsX = 15, twipsY = 15;
     std::int16_t scaleMode = ScaleTwips;
     std::int16_t fillStyle = FillTransparent;
@@ -246,16 +245,10 @@ LRESULT Form::Native::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
             return MA_NOACTIVATE;
         break;
     case WM_WINDOWPOSCHANGING:
-        // Also Wine's own move loop moves the window this way: as an activation, which would
-        // hand it to the window manager.
+        // Wine's own move loop moves it without SWP_NOACTIVATE, which Wine takes for an
+        // activation: it would hand the window to the window manager, which places it anew.
         if (floats)
             reinterpret_cast<WINDOWPOS*>(l)->flags |= SWP_NOACTIVATE;
-        break;
-    case WM_WINDOWPOSCHANGED:
-        placing.Moved(hwnd, *reinterpret_cast<const WINDOWPOS*>(l));
-        break;
-    case WM_ENTERSIZEMOVE:
-        placing.End();
         break;
     case WM_NCLBUTTONDOWN:
         // A press on the caption would first activate the window (in Wine, whatever its style),
@@ -472,7 +465,6 @@ void Form::Show()
         }
     }
     ShowWindow(native.window, native.floats ? SW_SHOWNOACTIVATE : SW_SHOW);
-    native.placing.Start(native.window);
     UpdateWindow(native.window);
 }
 

@@ -23,18 +23,6 @@ namespace win32 {
 // Form windows that exist now; the message loop has nothing to wait for without one.
 std::int32_t FormWindows() noexcept;
 
-// Where a window was shown, kept against the window manager's first move of it; the user's
-// moves (a move loop) end it.
-struct Placing {
-    void Start(HWND window) noexcept;
-    void Moved(HWND window, const WINDOWPOS& position) noexcept;
-    void End() noexcept { active = false; }
-
-    bool active = false;
-    POINT wanted{};
-    DWORD since = 0;
-};
-
 // Pixel colours as a 32-bit DIB holds them (0x00RRGGBB) and as the run time speaks them.
 constexpr std::uint32_t ToDibPixel(Color color) noexcept
 {
