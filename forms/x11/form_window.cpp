@@ -1,0 +1,321 @@
+#include "form_window.h"
+
+#include "forms/errors.h"
+#include "forms/numbers.h"
+#include "display.h"
+#include "monitors.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace forms::x11 {
+
+namespace {
+
+// Two presses of the left button this close make a double-click: X has no setting for it, and
+// these are the usual desktop values.
+constexpr unsigned long DoubleClickMilliseconds = 400;
+constexpr int DoubleClickPixels = 4;
+
+} // namespace
+
+void SpanBatch::Begin(Display* display, Window window, GC gc, unsigned long pixel) noexcept
+{
+    display_ = display;
+    window_ = window;
+    gc_ = gc;
+    XSetForeground(display, gc, pixel);
+}
+
+void SpanBatch::Add(std::int32_t left, std::int32_t row, std::int32_t right) noexcept
+{
+    if (count_ == static_cast<int>(rects_.size()))
+        Send();
+    // Within the client area, which X limits to 16 bits.
+    rects_[static_cast<std::size_t>(count_++)] = XRectangle{static_cast<short>(left), static_cast<short>(row),
+                                                           static_cast<unsigned short>(right - left + 1), 1};
+}
+
+void SpanBatch::Send() noexcept
+{
+    if (count_ > 0)
+        XFillRectangles(display_, window_, gc_, rects_.data(), count_);
+    count_ = 0;
+}
+
+void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+{
+    format_ = ScreenFormat(Connection());
+    window_ = CreateFormWindow(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
+                               std::max(place.clientHeight, 0));
+    RenewBuffers(false);
+}
+
+void FormWindow::Close() noexcept
+{
+    events_ = nullptr;
+    if (window_)
+        window_->TakeDown();
+    Retire(std::unique_ptr<FormWindow>(this));
+}
+
+// The buffers at the window's client size; the drawing that fits stays when asked to.
+void FormWindow::RenewBuffers(bool keepDrawing)
+{
+    const std::vector<Color> old = std::move(pixels_);
+    const std::int32_t oldWidth = width_, oldHeight = height_;
+    width_ = window_->width;
+    height_ = window_->height;
+    RenewBare();
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    ShowBare(0, 0, width_, height_);
+    if (!keepDrawing)
+        return;
+    const std::int32_t w = std::min(width_, oldWidth), h = std::min(height_, oldHeight);
+    for (std::int32_t y = 0; y < h; ++y)
+        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWidth, w,
+                    pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+}
+
+void FormWindow::RenewBare()
+{
+    barePicture_.Reset(window_->display, window_->id, window_->gc, width_, height_,
+                       [this](std::int32_t x, std::int32_t y) { return Bare(x, y); });
+    staging_.Reset(window_->display, 0, 0);
+}
+
+Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
+{
+    const Picture::Native* shown = look_.picture.native();
+    return shown && x < shown->width && y < shown->height ? shown->At(x, y) : look_.backColor;
+}
+
+// The bare picture into `pixels_` over the rectangle, which lies inside the client area.
+void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
+{
+    for (std::int32_t row = y; row < y + h; ++row) {
+        Color* line = pixels_.data() + static_cast<std::ptrdiff_t>(row) * width_;
+        for (std::int32_t column = x; column < x + w; ++column)
+            line[column] = Bare(column, row);
+    }
+}
+
+// What Expose asks for: the persistent image, or else the bare picture, which the window then
+// shows again.
+void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
+{
+    const std::int32_t right = std::min(x + w, width_), bottom = std::min(y + h, height_);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x >= right || y >= bottom)
+        return;
+    w = right - x;
+    h = bottom - y;
+    if (look_.autoRedraw) {
+        // Made at the first need, not for every scan of a hidden window.
+        if (staging_.Empty())
+            staging_.Reset(window_->display, width_, height_);
+        staging_.Store(pixels_, x, y, w, h);
+        staging_.Put(window_->display, window_->id, window_->gc, x, y, w, h);
+        return;
+    }
+    barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
+    ShowBare(x, y, w, h);
+}
+
+void FormWindow::Press(const XButtonEvent& event)
+{
+    std::int16_t button = 0;
+    switch (event.button) {
+    case Button1: button = LeftButton; break;
+    case Button2: button = MiddleButton; break;
+    case Button3: button = RightButton; break;
+    default: return;  // the wheel
+    }
+    if (button == LeftButton) {
+        // Server time is 32 bits of milliseconds and wraps.
+        const unsigned long elapsed = (event.time - clickTime_) & 0xFFFFFFFFu;
+        const bool second = clickPending_ && elapsed <= DoubleClickMilliseconds &&
+                            std::abs(event.x_root - clickX_) <= DoubleClickPixels &&
+                            std::abs(event.y_root - clickY_) <= DoubleClickPixels;
+        clickPending_ = !second;  // after a double-click the next press starts over
+        clickTime_ = event.time;
+        clickX_ = event.x_root;
+        clickY_ = event.y_root;
+        if (second) {
+            if (events_)
+                events_->DblClick();
+            return;
+        }
+    } else {
+        clickPending_ = false;
+    }
+    int shift = 0;
+    if (event.state & XShiftMask)
+        shift |= ShiftMask;
+    if (event.state & ControlMask)
+        shift |= CtrlMask;
+    if (event.state & Mod1Mask)
+        shift |= AltMask;
+    if (events_)
+        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.x, event.y);
+}
+
+void FormWindow::Dispatch(const XEvent& event)
+{
+    switch (event.type) {
+    case Expose:
+        Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        break;
+    case ButtonPress:
+        Press(event.xbutton);
+        break;
+    case MapNotify:
+    case ConfigureNotify:
+        Placed(*window_);
+        break;
+    case ClientMessage:
+        // Closed by the user: the form loads anew when next used, as on Windows.
+        if (event.xclient.message_type == Atoms().wmProtocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == Atoms().wmDeleteWindow)
+            window_->TakeDown();
+        break;
+    default:
+        break;
+    }
+}
+
+void FormWindow::Resized()
+{
+    if (window_)  // not while the window is being made: the buffers come after it
+        RenewBuffers(look_.autoRedraw);
+}
+
+void FormWindow::Tick(std::uintptr_t id)
+{
+    if (events_)
+        events_->TimerTick(id);
+}
+
+RECT FormWindow::Outer() const
+{
+    return WindowRect(*window_);
+}
+
+// The frame a window manager may add is its own; the program's outer size is its client size.
+Extent FormWindow::OuterSize() const
+{
+    return Extent{window_->width, window_->height};
+}
+
+Extent FormWindow::ClientSize() const noexcept
+{
+    return Extent{width_, height_};
+}
+
+void FormWindow::Move(std::int32_t left, std::int32_t top)
+{
+    MoveWindow(*window_, left, top);
+}
+
+std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+{
+    // A window without area still has a place that some monitor shows or not.
+    const RECT probe{outer.left, outer.top, std::max(outer.right, outer.left + 1), std::max(outer.bottom, outer.top + 1)};
+    const std::vector<RECT> monitors = MonitorRects(window_->display);
+    if (std::any_of(monitors.begin(), monitors.end(), [&](const RECT& m) { return Overlap(m, probe); }))
+        return std::nullopt;
+    return WorkArea(window_->display, NearestMonitor(monitors, probe));
+}
+
+void FormWindow::Show()
+{
+    MapWindow(*window_);
+    XFlush(window_->display);
+}
+
+void FormWindow::PictureChanged()
+{
+    RenewBare();
+    ShowBare(0, 0, width_, height_);
+    if (window_->mapped)
+        Repaint(0, 0, width_, height_);
+}
+
+// Turned on, the image starts from the bare picture; turned off, the window keeps showing what
+// it shows.
+void FormWindow::AutoRedrawChanging(bool on)
+{
+    if (on)
+        ShowBare(0, 0, width_, height_);
+}
+
+Extent FormWindow::DrawingSize() const noexcept
+{
+    return Extent{width_, height_};
+}
+
+Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
+{
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+void FormWindow::FillSpans(Color color, const std::vector<Span>& spans)
+{
+    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows.
+    const bool toWindow = window_->mapped;
+    if (toWindow)
+        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+    for (const Span& span : spans) {
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * width_ + span.left,
+                    span.right - span.left + 1, color);
+        if (toWindow)
+            spans_.Add(span.left, span.row, span.right);
+    }
+    spans_.Send();
+}
+
+void FormWindow::EndDrawing() {}
+
+void FormWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
+{
+    const Clock::time_point now = Clock::now();
+    const Clock::duration interval = std::chrono::milliseconds(milliseconds);
+    window_->timers.push_back({id, interval, now, now + interval});
+}
+
+void FormWindow::StopTimer(std::uintptr_t id) noexcept
+{
+    auto& timers = window_->timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const TimerSlot& slot) { return slot.id == id; }),
+                 timers.end());
+}
+
+void Dispatch(HWND__& window, const XEvent& event)
+{
+    window.form.Dispatch(event);
+}
+
+void ClientResized(FormWindow& form)
+{
+    form.Resized();
+}
+
+void RaiseTimer(HWND__& window, std::uintptr_t id)
+{
+    window.form.Tick(id);
+}
+
+} // namespace forms::x11
+
+namespace forms {
+
+NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
+                                   WindowEvents& events)
+{
+    NativeWindowPtr window(new x11::FormWindow(look, events));
+    static_cast<x11::FormWindow&>(*window).Create(definition, place);
+    return window;
+}
+
+} // namespace forms
