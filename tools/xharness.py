@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Drives the program under Xvfb as a user would, Glimmerkin.exe in Wine or
-the native build directly: a private X server (optionally with openbox), the
+the native build directly: a private X server (optionally with a window manager), the
 pointer through XTest, screenshots read back as pixels, and the program's X
 window, shape and properties.
 
@@ -22,6 +22,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.ext import shape, xtest
+from Xlib.protocol import event as xevent
 
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
@@ -113,7 +114,8 @@ class Closing:
 
 
 class XServer(Closing):
-    """An Xvfb of our own, optionally managed by openbox, with a Wine prefix of
+    """An Xvfb of our own, optionally managed by a window manager (True: openbox;
+    or one of WINDOW_MANAGERS by name), with a Wine prefix of
     its own unless the program is native (wine=None: as native() says);
     closes all it started."""
 
@@ -294,9 +296,9 @@ class XServer(Closing):
             subprocess.run(['i3-msg', '-s', bytes(prop.value).decode(), f'workspace {number + 1}'],
                            stdout=subprocess.DEVNULL, check=True, timeout=10)
         else:
-            from Xlib.protocol import event
-            message = event.ClientMessage(window=self.root, client_type=self.atom('_NET_CURRENT_DESKTOP'),
-                                          data=(32, [number, X.CurrentTime, 0, 0, 0]))
+            message = xevent.ClientMessage(window=self.root,
+                                           client_type=self.atom('_NET_CURRENT_DESKTOP'),
+                                           data=(32, [number, X.CurrentTime, 0, 0, 0]))
             self.root.send_event(message, event_mask=X.SubstructureRedirectMask
                                  | X.SubstructureNotifyMask)
             self.d.sync()
