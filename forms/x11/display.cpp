@@ -47,13 +47,21 @@ void InternAtoms(Display* d)
         const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
         const_cast<char*>("_NET_WORKAREA"),
         const_cast<char*>("_NET_CURRENT_DESKTOP"),
+        const_cast<char*>("_NET_WM_STATE_STICKY"),
+        const_cast<char*>("_NET_WM_DESKTOP"),
+        const_cast<char*>("_NET_WM_USER_TIME"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE_UTILITY"),
+        const_cast<char*>("WM_TAKE_FOCUS"),
     };
     Atom* const targets[] = {
         &atoms.wmProtocols, &atoms.wmDeleteWindow, &atoms.utf8String, &atoms.motifWmHints,
         &atoms.netWmName, &atoms.netWmIcon, &atoms.netWmPid, &atoms.netWmState,
         &atoms.netWmStateAbove, &atoms.netWmStateSkipTaskbar, &atoms.netWmStateSkipPager,
         &atoms.netWmMoveResize, &atoms.netSupported, &atoms.netSupportingWmCheck,
-        &atoms.netWorkarea, &atoms.netCurrentDesktop,
+        &atoms.netWorkarea, &atoms.netCurrentDesktop, &atoms.netWmStateSticky, &atoms.netWmDesktop,
+        &atoms.netWmUserTime, &atoms.netWmWindowType, &atoms.netWmWindowTypeUtility,
+        &atoms.wmTakeFocus,
     };
     static_assert(std::size(names) == std::size(targets));
     Atom values[std::size(names)] = {};
@@ -177,20 +185,48 @@ bool HasMonitors()
     return monitors;
 }
 
+namespace {
+
+// The window manager's check window, which names itself while its window manager lives; one
+// that has gone may leave the root's properties behind.
+Window CheckWindow(Display* d)
+{
+    const auto check = Property32(d, DefaultRootWindow(d), atoms.netSupportingWmCheck, XA_WINDOW);
+    if (check.empty())
+        return None;
+    const auto self = Property32(d, check[0], atoms.netSupportingWmCheck, XA_WINDOW);
+    return !self.empty() && self[0] == check[0] ? check[0] : None;
+}
+
+} // namespace
+
 bool WindowManagerSupports(Atom feature)
 {
     Display* d = Connection();
-    const Window root = DefaultRootWindow(d);
-    // The check window names itself while its window manager lives; one that has gone may
-    // leave the root's properties behind.
-    const auto check = Property32(d, root, atoms.netSupportingWmCheck, XA_WINDOW);
-    if (check.empty())
+    if (CheckWindow(d) == None)
         return false;
-    const auto self = Property32(d, check[0], atoms.netSupportingWmCheck, XA_WINDOW);
-    if (self.empty() || self[0] != check[0])
-        return false;
-    const auto supported = Property32(d, root, atoms.netSupported, XA_ATOM);
+    const auto supported = Property32(d, DefaultRootWindow(d), atoms.netSupported, XA_ATOM);
     return std::find(supported.begin(), supported.end(), feature) != supported.end();
+}
+
+std::string WindowManagerName()
+{
+    Display* d = Connection();
+    const Window check = CheckWindow(d);
+    if (check == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, check, atoms.netWmName, 0, 256, False, atoms.utf8String, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data && type == atoms.utf8String && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return name;
 }
 
 } // namespace forms::x11

@@ -171,6 +171,10 @@ void FormWindow::Dispatch(const XEvent& event)
     case ButtonPress:
         Press(event.xbutton);
         break;
+    case MapNotify:
+    case ConfigureNotify:
+        Placed(*window_);
+        break;
     case ClientMessage:
         // Closed by the user: the form loads anew when next used, as on Windows.
         if (event.xclient.message_type == Atoms().wmProtocols &&
@@ -230,8 +234,7 @@ std::vector<RECT> FormWindow::WorkAreas() const
 
 void FormWindow::Show()
 {
-    XMapRaised(window_->display, window_->id);
-    window_->mapped = true;
+    MapWindow(*window_);
     XFlush(window_->display);
 }
 

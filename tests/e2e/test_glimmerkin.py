@@ -23,7 +23,7 @@ import unittest
 from pathlib import Path
 
 from PIL import Image
-from Xlib import X
+from Xlib import X, Xutil
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
@@ -288,18 +288,33 @@ class Face(Desktop):
         # flags, functions, decorations, ...: decorations count only with flag 2.
         decorations = hints.value[2] if hints and len(hints.value) >= 3 \
             and hints.value[0] & 2 else 'not given'
-        wanted_state = {'_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
-                        '_NET_WM_STATE_SKIP_PAGER'}
         # Wine names the class after the exe.
         name = 'glimmerkin' if NATIVE else 'glimmerkin.exe'
         cases = [
             ('WM_NAME', w.get_wm_name(), xh.WINDOW_NAME),
             ('WM_CLASS', tuple(c.lower() for c in w.get_wm_class() or ()), (name, name)),
             ('_MOTIF_WM_HINTS decorations', decorations, 0),
-            # Set before mapping, where a window manager looks for it.
-            ('_NET_WM_STATE', self.x.net_wm_state(w) & wanted_state, wanted_state),
             ('_NET_WM_ICON 32x32, as face.ico', icon_mismatch(self.x.icons(w).get((32, 32))), []),
         ]
+        if NATIVE:
+            cardinal = lambda atom: list(w.get_full_property(self.x.atom(atom), X.AnyPropertyType)
+                                         .value)
+            types = w.get_full_property(self.x.atom('_NET_WM_WINDOW_TYPE'), X.AnyPropertyType)
+            wanted_state = {'_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                            '_NET_WM_STATE_SKIP_PAGER', '_NET_WM_STATE_STICKY'}
+            cases += [
+                # Set before mapping, where a window manager looks for them.
+                ('_NET_WM_STATE', self.x.net_wm_state(w) & wanted_state, wanted_state),
+                ('_NET_WM_WINDOW_TYPE', [self.x.atom_name(a) for a in types.value],
+                 ['_NET_WM_WINDOW_TYPE_UTILITY']),
+                ('_NET_WM_DESKTOP: all', cardinal('_NET_WM_DESKTOP'), [0xFFFFFFFF]),
+                ('_NET_WM_USER_TIME: never used', cardinal('_NET_WM_USER_TIME'), [0]),
+                ('WM_HINTS input', w.get_wm_hints().input, 0),
+            ]
+        else:
+            # A window that never activates Wine keeps from the window manager: unframed,
+            # without a taskbar button and on every workspace without asking.
+            cases.append(('override-redirect', w.get_attributes().override_redirect, 1))
         for what, actual, expected in cases:
             with self.subTest(what):
                 self.assertEqual(actual, expected)
@@ -486,10 +501,14 @@ class MouseUnderOpenbox(Mouse):
 
     def test_topmost_without_taskbar_button(self):
         g = self.launch(placed_at(565, 300))
-        state = self.x.net_wm_state(g.window)
-        for wanted in ('_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
-                       '_NET_WM_STATE_SKIP_PAGER'):
-            self.assertIn(wanted, state)
+        if NATIVE:
+            state = self.x.net_wm_state(g.window)
+            for wanted in ('_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                           '_NET_WM_STATE_SKIP_PAGER'):
+                self.assertIn(wanted, state)
+        else:
+            # Wine keeps it from openbox: nothing there to show in a taskbar.
+            self.assertTrue(g.window.get_attributes().override_redirect)
         # An ordinary window opened over it afterwards stays beneath.
         wx, wy = g.position()
         other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
@@ -507,6 +526,155 @@ class MouseUnderOpenbox(Mouse):
 
         self.assertTrue(xh.poll(stacked, 5), 'an ordinary window went above the face')
         self.assertEyesToward(g, (0, wy + 93))
+
+
+class UnderWindowManager(Desktop):
+    """At home under a window manager a user runs: where it is put, unframed, in front, never
+    taking the keyboard, on every workspace, its eyes going on while it is dragged. One class
+    per window manager below; each runs on its own display."""
+
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.window_manager is None:
+            raise unittest.SkipTest('the window managers\' own classes run these')
+        super().setUpClass()
+
+    def save_by_double_click(self, g):
+        self.x.move(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.1)
+        for _ in range(2):
+            self.x.press()
+            time.sleep(0.05)
+            self.x.release()
+            time.sleep(0.1)
+        g.procs[-1].wait(10)
+        self.assertEqual(g.procs[-1].returncode, 0, g.log())
+
+    def typing_window(self):
+        """A managed window that has the keyboard, as an editor someone types in."""
+        w = self.x.plain_window(700, 500, 300, 200, colour=(30, 160, 60), managed=True,
+                                events=X.FocusChangeMask)
+        w.set_wm_hints(flags=Xutil.InputHint, input=1)
+        self.addCleanup(self.x.destroy_window, w)
+        self.x.click(*self.x.origin(w))
+        if not xh.poll(lambda: self.x.focus() == w.id, 2):
+            w.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.x.d.sync()
+        self.assertTrue(xh.poll(lambda: self.x.focus() == w.id, 3), 'the typing window got no focus')
+        return w
+
+    def assertUnframed(self, g):
+        frame = self.x.top_level_of(g.window)
+        geometry = frame.get_geometry()
+        self.assertEqual((self.x.origin(frame), geometry.width, geometry.height,
+                          geometry.border_width), (g.position(), *xh.WINDOW_SIZE, 0),
+                         'the window manager framed the face')
+
+    def assertShown(self, g, what):
+        """The face's own pixels on the screen, at its forehead."""
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        expected = picture.getpixel(xh.FOREHEAD)
+        shown = lambda: self.x.screenshot(*g.to_screen(xh.FOREHEAD), 1, 1).getpixel((0, 0))
+        self.assertTrue(xh.poll(lambda: shown() == expected, 3),
+                        f'{what}: the screen shows {shown()} at the forehead, not {expected}')
+
+    def test_first_start_and_restore_exactly_placed(self):
+        g = self.launch()
+        self.assertEqual(g.wait_still(), TOP_CENTRE)
+        self.assertUnframed(g)
+        g.close()
+        # Near the top edge, where some put a window elsewhere; saved and restored unchanged.
+        g = self.launch(placed_at(321, 7))
+        self.assertEqual(g.wait_still(), (321, 7))
+        self.assertUnframed(g)
+        self.save_by_double_click(g)
+        self.assertEqual(g.ini.read_bytes(), placed_at(321, 7).encode())
+        g.start()
+        g.wait_window()
+        self.assertEqual(g.wait_still(), (321, 7))
+
+    def test_in_front_of_a_window_raised_over_it(self):
+        if not NATIVE and self.window_manager == 'xfwm4':
+            self.skipTest('xfwm4 stacks what it raises over windows it does not manage, as Wine '
+                          'leaves the face (see the README)')
+        g = self.launch(placed_at(565, 300))
+        wx, wy = g.position()
+        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
+                                    managed=True)
+        self.addCleanup(self.x.destroy_window, other)
+        other.raise_window()
+        self.x.d.sync()
+        time.sleep(0.3)
+        self.assertShown(g, 'a window raised over the face')
+        self.assertUnframed(g)
+
+    def test_keyboard_stays_with_the_typing_window(self):
+        typing = self.typing_window()
+        g = self.launch(placed_at(300, 200))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'the face took the keyboard when it started')
+        self.x.click(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'a click on the face took the keyboard')
+        self.x.drag(g.to_screen(xh.FOREHEAD), (80, 40))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'a drag of the face took the keyboard')
+        self.assertEqual(g.wait_still(), (380, 240))
+
+    def test_on_every_workspace(self):
+        g = self.launch(placed_at(400, 300))
+        # An ordinary window stays behind on the first workspace, which shows the switch.
+        behind = self.x.plain_window(40, 600, 200, 150, managed=True)
+        self.addCleanup(self.x.destroy_window, behind)
+        self.addCleanup(self.x.switch_desktop, 0)
+        for desktop in (1, 0):
+            self.assertTrue(self.x.switch_desktop(desktop), f'no switch to workspace {desktop}')
+            self.assertTrue(xh.poll(lambda: (behind.get_attributes().map_state == X.IsViewable)
+                                    == (desktop == 0), 3), f'workspace {desktop} not shown')
+            self.assertEqual(g.window.get_attributes().map_state, X.IsViewable,
+                             f'the face is gone on workspace {desktop}')
+            self.assertShown(g, f'on workspace {desktop}')
+            self.assertEqual(g.position(), (400, 300))
+
+    def test_eyes_go_on_while_dragged(self):
+        g = self.launch(placed_at(400, 300))
+        start = g.to_screen(xh.FOREHEAD)
+        self.x.move(*start)
+        time.sleep(0.1)
+        self.x.press()
+        try:
+            for i in range(1, 11):
+                self.x.move(start[0] - 6 * i, start[1] + 4 * i)
+                time.sleep(0.03)
+            # Some window managers take the first step of the pointer to start the move.
+            moved = xh.poll(lambda: math.dist(g.position(), (340, 340)) <= 10 and g.wait_still(), 3)
+            self.assertTrue(moved, f'the drag left the face at {g.position()}')
+            # Covered and uncovered, the eyes show only once a tick draws them again.
+            pointer = (start[0] - 60, start[1] + 40)
+            wx, wy = g.position()
+            cover = self.x.plain_window(wx + 30, wy + 75, 95, 40, colour=(240, 120, 0),
+                                        lowest=False)
+            time.sleep(0.2)
+            self.x.destroy_window(cover)
+            expected = self.expected_pupils(g, pointer)
+
+            def drawn():
+                image, found = self.read_eyes(g)
+                return all(p and math.dist(p[:2], e) <= 1.0
+                           and not xh.off_white(image, eye, p[:2])
+                           for p, e, eye in zip(found, expected, xh.EYES))
+
+            self.assertTrue(xh.poll(drawn, 1.5), 'no eyes drawn while the face is held: '
+                                                 f'pupils {self.read_eyes(g)[1]}')
+        finally:
+            self.x.release()
+
+
+for _name in xh.WINDOW_MANAGERS:
+    globals()[f'Under{_name.capitalize()}'] = type(
+        f'Under{_name.capitalize()}', (UnderWindowManager,), {'window_manager': _name})
 
 
 class SingleCopy(Desktop):

@@ -143,12 +143,19 @@ struct StyleCase {
 TEST(FormsFormLoad, MakesTheWindowTheDefinitionDescribes)
 {
     const StyleCase cases[] = {
+        // Borderless without a taskbar button, it floats: never activated.
         {"borderless, no taskbar button", forms::BorderNone, true, true, false, WS_POPUP,
-         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_EX_TOOLWINDOW, 0},
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0},
+        {"borderless with a taskbar button", forms::BorderNone, true, true, true, WS_POPUP,
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 0, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
         {"sizable without minimise and maximise buttons", forms::BorderSizable, false, false, true,
-         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, WS_EX_TOOLWINDOW},
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0,
+         WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
+        {"sizable without a taskbar button", forms::BorderSizable, true, true, false,
+         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, WS_EX_TOOLWINDOW, WS_EX_NOACTIVATE},
         {"sizable with both buttons", forms::BorderSizable, true, true, true,
-         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, 0, WS_EX_TOOLWINDOW},
+         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, 0,
+         WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
     };
     for (const StyleCase& c : cases) {
         forms::FormDefinition d;
@@ -374,6 +381,26 @@ TEST(FormsFormShow, JudgesTheFaceItsRegionLeavesNotTheWindowsRectangle)
         else
             EXPECT_EQ(r.left, work.left) << c.what;
     }
+}
+
+TEST(FormsFormShow, AFloatingFormIsActivatedNeitherWhenShownNorWhenClicked)
+{
+    forms::FormDefinition d = Small();
+    d.BorderStyle = forms::BorderNone;
+    d.ShowInTaskbar = false;
+    forms::Form floating(d);
+    floating.Show();
+    EXPECT_TRUE(IsWindowVisible(floating.hWnd()));
+    EXPECT_NE(GetActiveWindow(), floating.hWnd());
+    EXPECT_NE(GetForegroundWindow(), floating.hWnd());
+    const LPARAM press = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+    EXPECT_EQ(SendMessageW(floating.hWnd(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(floating.hWnd()), press),
+              MA_NOACTIVATE);
+    // A form with a taskbar button is activated as usual.
+    d.ShowInTaskbar = true;
+    forms::Form ordinary(d);
+    EXPECT_EQ(SendMessageW(ordinary.hWnd(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ordinary.hWnd()), press),
+              MA_ACTIVATE);
 }
 
 // ---- Scale ----

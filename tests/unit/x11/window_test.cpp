@@ -15,17 +15,22 @@ struct LookCase {
     std::vector<unsigned long> motifHints;  // empty: none
     const char* nameType;                   // of WM_NAME
     std::string name;                       // WM_NAME's bytes
+    bool floats;  // on every workspace, an unfocused utility window
 };
 
 TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
 {
     const LookCase cases[] = {
         {"borderless, no taskbar button", forms::BorderNone, false, false, false, L"Form1", {2, 0, 0, 0, 0},
-         "STRING", "Form1"},
+         "STRING", "Form1", true},
+        {"borderless with a taskbar button", forms::BorderNone, false, false, true, L"Form1", {2, 0, 0, 0, 0},
+         "STRING", "Form1", false},
         {"sizable without minimise and maximise buttons", forms::BorderSizable, false, false, true,
-         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4"},
+         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4", false},
+        {"sizable without a taskbar button", forms::BorderSizable, true, true, false, L"Form1", {}, "STRING",
+         "Form1", false},
         {"sizable with both buttons, a caption beyond Latin-1", forms::BorderSizable, true, true, true,
-         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc"},
+         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc", false},
     };
     for (const LookCase& c : cases) {
         forms::FormDefinition d = Definition(200, 120, 100, 30);
@@ -77,6 +82,23 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
         EXPECT_EQ(Property(window, "_NET_WM_PID", XA_CARDINAL), std::vector<unsigned long>{static_cast<unsigned long>(getpid())})
             << c.what;
         EXPECT_TRUE(Has(Property(window, "WM_PROTOCOLS", XA_ATOM), "WM_DELETE_WINDOW")) << c.what;
+
+        // A floating window keeps no keyboard focus and shows on every workspace.
+        EXPECT_EQ(Has(states, "_NET_WM_STATE_STICKY"), c.floats) << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_DESKTOP", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0xFFFFFFFF} : std::vector<unsigned long>{})
+            << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_USER_TIME", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0} : std::vector<unsigned long>{})
+            << c.what;
+        const auto types = Property(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        EXPECT_EQ(types.size(), c.floats ? 1u : 0u) << c.what;
+        EXPECT_EQ(Has(types, "_NET_WM_WINDOW_TYPE_UTILITY"), c.floats) << c.what;
+        XWMHints* wmHints = XGetWMHints(Server(), window);
+        ASSERT_NE(wmHints, nullptr) << c.what;
+        EXPECT_TRUE(wmHints->flags & InputHint) << c.what;
+        EXPECT_EQ(wmHints->input != False, !c.floats) << c.what;
+        XFree(wmHints);
 
         XSizeHints hints{};
         long supplied = 0;
