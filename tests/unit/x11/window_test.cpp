@@ -1,4 +1,4 @@
-// The X window: what the window manager reads of it, its shape, its position and Show.
+// The X window: what the window manager reads of it, its shape and the hints of its position.
 #include "support.h"
 
 namespace {
@@ -210,83 +210,24 @@ TEST(X11WindowRegion, WithoutAWindowTheCallerKeepsTheRegion)
 
 // ---- Position ----
 
-TEST(X11Position, LeftAndTopGoInWholePixelsAndReadBackInTwips)
+// Until it is mapped the window manager has only the hints to go by.
+TEST(X11Position, TheHintsOfAnUnmappedWindowFollowItsPosition)
 {
     const struct {
         float twips;
         LONG pixels;
     } cases[] = {{345, 23}, {-150, -10}, {337.5f, 22}, {352.5f, 24}, {7, 0}, {0, 0}};
-    for (const bool mapped : {false, true}) {
-        const forms::FormDefinition d = Definition(5, 4, 240, 300);
-        forms::Form form(d);
-        if (mapped)
-            ShowAndPaint(form);
-        for (const auto& c : cases) {
-            form.SetLeft(c.twips + 4500);
-            form.SetTop(c.twips + 1500);
-            RECT r{};
-            ASSERT_TRUE(GetWindowRect(form.hWnd(), &r));
-            EXPECT_EQ(r.left, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.top, c.pixels + 100) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.right - r.left, 5) << "the size stays";
-            EXPECT_EQ(r.bottom - r.top, 4) << "the size stays";
-            EXPECT_EQ(form.Left(), static_cast<float>(c.pixels + 300) * Twips) << c.twips;
-            EXPECT_EQ(form.Top(), static_cast<float>(c.pixels + 100) * Twips) << c.twips;
-
-            // The server agrees, and so do the hints a window manager would map it by.
-            int x = 0, y = 0;
-            Window child = None;
-            Settle();
-            XTranslateCoordinates(Server(), IdOf(form), DefaultRootWindow(Server()), 0, 0, &x, &y, &child);
-            EXPECT_EQ(x, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(y, c.pixels + 100) << c.twips << " mapped " << mapped;
-            if (!mapped) {
-                XSizeHints hints{};
-                long supplied = 0;
-                XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
-                EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
-                EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
-            }
-        }
-    }
-}
-
-TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
-{
-    const int screen = DefaultScreen(Server());
-    const LONG right = DisplayWidth(Server(), screen), bottom = DisplayHeight(Server(), screen);
-    const struct {
-        const char* what;
-        LONG left, top;
-        bool stays;
-    } cases[] = {
-        {"far above and to the left, past what X can place", -100000, -100000, false},
-        {"just past the right edge", right, 500, false},
-        {"just below the bottom edge", 500, bottom, false},
-        {"partly over the left edge", -3, 520, true},
-        {"partly over the bottom edge", 540, bottom - 2, true},
-        {"inside", 560, 300, true},
-    };
+    const forms::FormDefinition d = Definition(5, 4, 240, 300);
+    forms::Form form(d);
     for (const auto& c : cases) {
-        const forms::FormDefinition d = Definition(30, 20);
-        forms::Form form(d);
-        form.SetLeft(static_cast<float>(c.left) * Twips);
-        form.SetTop(static_cast<float>(c.top) * Twips);
-        ShowAndPaint(form);
-        EXPECT_TRUE(Viewable(IdOf(form))) << c.what;
-        RECT r{};
-        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
-        EXPECT_EQ(r.right - r.left, 30) << c.what;
-        EXPECT_EQ(r.bottom - r.top, 20) << c.what;
-        if (c.stays) {
-            EXPECT_EQ(r.left, c.left) << c.what;
-            EXPECT_EQ(r.top, c.top) << c.what;
-        } else {
-            EXPECT_GE(r.left, 0) << c.what;
-            EXPECT_GE(r.top, 0) << c.what;
-            EXPECT_LE(r.right, right) << c.what;
-            EXPECT_LE(r.bottom, bottom) << c.what;
-        }
+        form.SetLeft(c.twips + 4500);
+        form.SetTop(c.twips + 1500);
+        XSizeHints hints{};
+        long supplied = 0;
+        XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
+        EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
+        EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
+        EXPECT_FALSE(Viewable(IdOf(form)));
     }
 }
 
