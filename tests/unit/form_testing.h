@@ -53,6 +53,11 @@ struct Size {
     int width = 0, height = 0;
     bool operator==(const Size&) const = default;
 };
+
+inline void PrintTo(const Size& s, std::ostream* out)
+{
+    *out << s.width << " x " << s.height;
+}
 Size ClientSizeOnScreen(forms::Form& form);
 // Where Show brings a window that no monitor shows, on a single-monitor screen.
 RECT PrimaryWorkArea();

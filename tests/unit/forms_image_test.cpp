@@ -110,11 +110,13 @@ TEST(FormsImage, ANewPictureReplacesImageAndDrawing)
     EXPECT_EQ(form.Point(0, 0), Back);
 }
 
-// With a frame, where the system has one, and without: the client area is what counts.
+// With a frame, where the system has one, and without: the client area is what counts. Large
+// enough that the smaller size stays above the least a framed window may have.
 TEST(FormsImage, FollowsTheClientAreaWhenTheWindowIsResizedAndKeepsTheDrawing)
 {
+    constexpr int width = 220, height = 160;
     for (const std::int16_t border : {forms::BorderNone, forms::BorderSizable}) {
-        forms::FormDefinition definition = WithAutoRedraw(120, 80, true);
+        forms::FormDefinition definition = WithAutoRedraw(width, height, true);
         definition.BorderStyle = border;
         forms::Form form(definition);
         form.Circle(2, 2, 0, Outline);
@@ -124,19 +126,20 @@ TEST(FormsImage, FollowsTheClientAreaWhenTheWindowIsResizedAndKeepsTheDrawing)
 
         ASSERT_TRUE(SetWindowPos(form.hWnd(), nullptr, 0, 0, outerWidth + 10, outerHeight + 5, SWP_NOMOVE | SWP_NOZORDER))
             << border;
-        EXPECT_EQ(form.ScaleWidth(), 130) << border;
-        EXPECT_EQ(form.ScaleHeight(), 85) << border;
-        EXPECT_EQ(ClientSizeOnScreen(form), (Size{130, 85})) << border;
-        EXPECT_EQ(form.Point(125, 82), Back) << border;
+        EXPECT_EQ(form.ScaleWidth(), width + 10) << border;
+        EXPECT_EQ(form.ScaleHeight(), height + 5) << border;
+        EXPECT_EQ(ClientSizeOnScreen(form), (Size{width + 10, height + 5})) << border;
+        EXPECT_EQ(form.Point(width + 5, height + 2), Back) << border;
         EXPECT_EQ(form.Point(2, 2), Outline) << border;
 
         ASSERT_TRUE(SetWindowPos(form.hWnd(), nullptr, 0, 0, outerWidth - 20, outerHeight - 10, SWP_NOMOVE | SWP_NOZORDER))
             << border;
-        EXPECT_EQ(ClientSizeOnScreen(form), (Size{100, 70})) << border;
-        EXPECT_EQ(form.Point(100, 69), NoColor) << border;
-        EXPECT_EQ(form.Point(99, 70), NoColor) << border;
-        EXPECT_EQ(form.Point(100, 70), NoColor) << border;
-        EXPECT_EQ(form.Point(99, 69), Back) << border;
+        constexpr int narrower = width - 20, lower = height - 10;
+        EXPECT_EQ(ClientSizeOnScreen(form), (Size{narrower, lower})) << border;
+        EXPECT_EQ(form.Point(narrower, lower - 1), NoColor) << border;
+        EXPECT_EQ(form.Point(narrower - 1, lower), NoColor) << border;
+        EXPECT_EQ(form.Point(narrower, lower), NoColor) << border;
+        EXPECT_EQ(form.Point(narrower - 1, lower - 1), Back) << border;
         EXPECT_EQ(form.Point(2, 2), Outline) << border;
     }
 }
@@ -150,17 +153,19 @@ TEST(FormsImage, TheWindowShowsThePersistentImageOrElseTheBarePicture)
         forms::Form form(definition);
         form.SetPicture(TestPicture());
         ShowAndPaint(form);
-        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 1], Bare(1, 1)) << autoRedraw;
+        // A pixel of the picture's that differs from the outline colour.
+        ASSERT_NE(Bare(2, 1), Outline);
+        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 2], Bare(2, 1)) << autoRedraw;
         EXPECT_EQ(OnScreen(form, 8, 6)[4 * 8 + 6], Back) << autoRedraw;
 
-        form.Circle(1, 1, 0, Outline);
-        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 1], Outline) << autoRedraw;
-        EXPECT_EQ(form.Point(1, 1), Outline) << autoRedraw;
+        form.Circle(2, 1, 0, Outline);
+        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 2], Outline) << autoRedraw;
+        EXPECT_EQ(form.Point(2, 1), Outline) << autoRedraw;
 
         Repaint(form);
-        const forms::Color shown = autoRedraw ? Outline : Bare(1, 1);
-        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 1], shown) << autoRedraw;
-        EXPECT_EQ(form.Point(1, 1), shown) << autoRedraw;
+        const forms::Color shown = autoRedraw ? Outline : Bare(2, 1);
+        EXPECT_EQ(OnScreen(form, 8, 6)[1 * 8 + 2], shown) << autoRedraw;
+        EXPECT_EQ(form.Point(2, 1), shown) << autoRedraw;
     }
 }
 
