@@ -126,14 +126,12 @@ TEST(FormsFormPosition, LeftAndTopGoInWholePixelsAndReadBackInTwips)
             EXPECT_EQ(r.bottom - r.top, 4) << "the size stays";
             EXPECT_EQ(form.Left(), static_cast<float>(c.pixels + 300) * Twips) << c.twips << " shown " << shown;
             EXPECT_EQ(form.Top(), static_cast<float>(c.pixels + 100) * Twips) << c.twips << " shown " << shown;
-            if (shown) {
-                // The window system agrees.
-                const RECT s = ScreenRect(form);
-                EXPECT_EQ(s.left, expected.left) << c.twips;
-                EXPECT_EQ(s.top, expected.top) << c.twips;
-                EXPECT_EQ(s.right, expected.right) << c.twips;
-                EXPECT_EQ(s.bottom, expected.bottom) << c.twips;
-            }
+            // The window system agrees.
+            const RECT s = ScreenRect(form);
+            EXPECT_EQ(s.left, expected.left) << c.twips << " shown " << shown;
+            EXPECT_EQ(s.top, expected.top) << c.twips << " shown " << shown;
+            EXPECT_EQ(s.right, expected.right) << c.twips << " shown " << shown;
+            EXPECT_EQ(s.bottom, expected.bottom) << c.twips << " shown " << shown;
         }
     }
 }
