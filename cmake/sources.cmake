@@ -4,8 +4,10 @@ add_library(pure STATIC
   forms/circle_raster.cpp
   forms/reach.cpp
   forms/file_names.cpp
+  forms/display_names.cpp
   face/eye_tracking.cpp
   app/placement.cpp
+  app/settings_place.cpp
 )
 # "winapi.h" is the Windows API that the program calls: the real one on Windows, ours elsewhere.
 if(WIN32)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Drives the program under Xvfb as a user would, Glimmerkin.exe in Wine or
-the native build directly: a private X server (optionally with openbox), the
+the native build directly: a private X server (optionally with a window manager), the
 pointer through XTest, screenshots read back as pixels, and the program's X
 window, shape and properties.
 
@@ -22,6 +22,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.ext import shape, xtest
+from Xlib.protocol import event as xevent
 
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
@@ -113,16 +114,17 @@ class Closing:
 
 
 class XServer(Closing):
-    """An Xvfb of our own, optionally managed by openbox, with a Wine prefix of
+    """An Xvfb of our own, optionally managed by a window manager (True: openbox;
+    or one of WINDOW_MANAGERS by name), with a Wine prefix of
     its own unless the program is native (wine=None: as native() says);
     closes all it started."""
 
     def __init__(self, width=1280, height=1024, window_manager=False, wine=None):
         self.size = (width, height)
-        self.window_manager = window_manager
+        self.window_manager = 'openbox' if window_manager is True else window_manager
         _sweep(Path(tempfile.gettempdir()), ('xharness', 'glimmerkin'))
         self.tmp = Path(tempfile.mkdtemp(prefix=f'xharness-{os.getpid()}-'))
-        self.xvfb = self.openbox = None
+        self.xvfb = self.wm = None
         self.d = None
         self.name = None
         self.prefix = self.runtime = None
@@ -131,7 +133,7 @@ class XServer(Closing):
         try:
             self._start_xvfb()
             if window_manager:
-                self._start_openbox()
+                self._start_window_manager()
             if wine is None:
                 wine = not native()
             if wine:
@@ -178,27 +180,32 @@ class XServer(Closing):
         self.d = xdisplay.Display(self.name)
         self.root = self.d.screen().root
 
-    def _start_openbox(self):
-        env = self.env()
+    def _start_window_manager(self):
+        name = self.window_manager
+        home = self.tmp / 'home'
+        home.mkdir()
+        env = self.env(HOME=str(home))
         for var in ('XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME'):
             env[var] = str(self.tmp / var.lower())
-        with open(self.tmp / 'openbox.log', 'wb') as log:
-            self.openbox = subprocess.Popen(
-                ['openbox', '--sm-disable'], env=env, stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
+        command = _window_manager_command(name, home)
+        self.log_path = self.tmp / f'{name}.log'
+        with open(self.log_path, 'wb') as log:
+            self.wm = subprocess.Popen(
+                command, env=env, stdin=subprocess.DEVNULL, cwd=home,
+                stdout=log, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
         if not poll(self._wm_ready, 20):
-            raise RuntimeError('openbox did not come up: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
-        # The check window comes before openbox reads requests: a program mapped then may
-        # stay unmapped at its first size. A window it has framed shows it is reading them.
+            raise RuntimeError(f'{name} did not come up: ' + self.wm_log())
+        # The check window comes before a window manager reads requests: a program mapped then
+        # may stay unmapped at its first size. A window it has framed shows it is reading them.
         if not self._wm_frames_a_window():
-            raise RuntimeError('openbox frames no window: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+            raise RuntimeError(f'{name} frames no window: ' + self.wm_log())
+
+    def wm_log(self):
+        return self.log_path.read_text(errors='replace')[-2000:]
 
     def _wm_ready(self):
-        if self.openbox.poll() is not None:
-            raise RuntimeError('openbox exited: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+        if self.wm.poll() is not None:
+            raise RuntimeError(f'{self.window_manager} exited: ' + self.wm_log())
         check = self.atom('_NET_SUPPORTING_WM_CHECK')
         prop = self.root.get_full_property(check, Xatom.WINDOW)
         if not prop or not prop.value:
@@ -211,7 +218,8 @@ class XServer(Closing):
         return bool(own and own.value and own.value[0] == prop.value[0])
 
     def _wm_frames_a_window(self, timeout=20):
-        """Maps windows until openbox frames one: those mapped too early it never sees."""
+        """Maps windows until the window manager frames one: those mapped too early it never
+        sees."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth,
@@ -232,7 +240,8 @@ class XServer(Closing):
         if self.prefix:
             env.update(WINEPREFIX=str(self.prefix), WINEDEBUG='-all')
         if self.runtime:
-            env.update(XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
+            env.update(XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime),
+                       XDG_CONFIG_HOME=str(self.tmp / 'config'))
         env.update(extra)
         return env
 
@@ -276,6 +285,33 @@ class XServer(Closing):
             time.sleep(step_time)
         time.sleep(0.15)
         self.release(button)
+
+    # --- the window manager ---------------------------------------------
+
+    def switch_desktop(self, number):
+        """Shows workspace `number` (from 0), as a pager or a key of the window manager would."""
+        if self.window_manager == 'i3':
+            # i3 makes a workspace only when it is asked for by name.
+            prop = self.root.get_full_property(self.atom('I3_SOCKET_PATH'), X.AnyPropertyType)
+            subprocess.run(['i3-msg', '-s', bytes(prop.value).decode(), f'workspace {number + 1}'],
+                           stdout=subprocess.DEVNULL, check=True, timeout=10)
+        else:
+            message = xevent.ClientMessage(window=self.root,
+                                           client_type=self.atom('_NET_CURRENT_DESKTOP'),
+                                           data=(32, [number, X.CurrentTime, 0, 0, 0]))
+            self.root.send_event(message, event_mask=X.SubstructureRedirectMask
+                                 | X.SubstructureNotifyMask)
+            self.d.sync()
+        return poll(lambda: self.current_desktop() == number, 5)
+
+    def current_desktop(self):
+        prop = self.root.get_full_property(self.atom('_NET_CURRENT_DESKTOP'), Xatom.CARDINAL)
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def focus(self):
+        """The window with the keyboard focus (an id; 0 for none, 1 for the pointer's root)."""
+        focus = self.d.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     # --- pixels --------------------------------------------------------
 
@@ -416,7 +452,7 @@ class XServer(Closing):
         if self.prefix:
             _remove_prefix(self.prefix)
             self.prefix = None
-        for proc in (self.openbox, self.xvfb):
+        for proc in (self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
                 try:
@@ -427,6 +463,30 @@ class XServer(Closing):
         shutil.rmtree(self.tmp, ignore_errors=True)
         if self in _open:
             _open.remove(self)
+
+
+# Debian's window managers as a user starts them, with their own defaults; HOME is fresh.
+WINDOW_MANAGERS = ('openbox', 'fluxbox', 'i3', 'awesome', 'icewm', 'xfwm4')
+
+
+def _window_manager_command(name, home):
+    if name == 'openbox':
+        return ['openbox', '--sm-disable']
+    if name == 'fluxbox':
+        return ['fluxbox', '-no-slit']
+    if name == 'i3':
+        # Without a configuration i3 starts its wizard; this one is the default's first line.
+        config = home / 'i3.config'
+        config.write_text('font pango:monospace 8\n')
+        return ['i3', '-c', str(config)]
+    if name == 'awesome':
+        return ['awesome', '--no-argb', '-c', '/etc/xdg/awesome/rc.lua']
+    if name == 'icewm':
+        return ['icewm']
+    if name == 'xfwm4':
+        # Its settings come over D-Bus from xfconfd, which the session bus starts.
+        return ['dbus-run-session', '--', 'xfwm4', '--compositor=off', '--sm-client-disable']
+    raise ValueError(f'no such window manager here: {name}')
 
 
 def _remove_prefix(prefix):
@@ -494,6 +554,31 @@ def _copy_prefix(base, clone):
             shutil.copy2(entry, target, follow_symlinks=False)
 
 
+# Who runs an installed copy when the tests run as root: root may write anywhere.
+ORDINARY_USER = (65534, 65534)  # nobody, nogroup
+
+CLONE_NEWNS = 0x00020000
+MS_REC, MS_PRIVATE = 0x4000, 0x40000
+
+
+def read_only_folders():
+    """Lets this process (as root) mount folders read-only where only it and its
+    children see them: a mount namespace of its own, sharing nothing back."""
+    if os.getuid() != 0:
+        return  # permissions are enough
+    if _libc.unshare(CLONE_NEWNS) != 0 or \
+            _libc.mount(b'none', b'/', None, MS_REC | MS_PRIVATE, None) != 0:
+        raise OSError(ctypes.get_errno(), 'cannot make a mount namespace of our own')
+
+
+def wine_app_data(prefix):
+    """%APPDATA% of the user in the prefix."""
+    users = [p for p in (Path(prefix) / 'drive_c' / 'users').iterdir() if p.name != 'Public']
+    if len(users) != 1:
+        raise RuntimeError(f'not one user in {prefix}: {users}')
+    return users[0] / 'AppData' / 'Roaming'
+
+
 def _processes_in(folder):
     """Pids of processes whose command line names a file in folder."""
     # Wine shows the program as Z:\path\to\Glimmerkin.exe, so match both spellings.
@@ -517,7 +602,11 @@ class Glimmerkin(Closing):
     """The program copied into a fresh folder of its own, so its ini starts fresh;
     under its own file name unless given another. The ini is named after it."""
 
-    def __init__(self, xserver, exe=None, ini=None, name=None):
+    def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True):
+        """installed: as a copy in a folder the user cannot write; natively it then runs as
+        an ordinary user (nobody, when we are root) with a home of its own, and
+        config_home says whether XDG_CONFIG_HOME names a folder in it (else ~/.config is
+        used). In Wine the folder is mounted read-only: see read_only_folders()."""
         self.x = xserver
         source = program(exe)
         if not source.is_file():
@@ -531,23 +620,90 @@ class Glimmerkin(Closing):
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
         self.exe = self.folder / (name or source.name)
+        self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
             self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
         self.procs = []
         self.window = None
+        self.installed = installed
+        self.home = None
+        self._mounted = False
         _open.append(self)
+        if installed:
+            self._install(config_home)
 
-    def start(self):
+    def _install(self, config_home):
+        self.folder.chmod(0o755)
+        if self.native:
+            self.user = ORDINARY_USER if os.getuid() == 0 else None
+            self.home = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-home-'))
+            self.config = self.home / 'config' if config_home else self.home / '.config'
+            self.users_folder = self.config / self.exe.stem.lower()
+            # Its own, as the server's is root's.
+            self.runtime = self.home / 'runtime'
+            self.runtime.mkdir(mode=0o700)
+            if self.user:
+                for path in (self.home, self.runtime):
+                    os.chown(path, *self.user)
+            self.folder.chmod(0o555)
+        else:
+            # Root writes wherever the permissions say no: only a read-only mount stops it.
+            if os.getuid() == 0:
+                subprocess.run(['mount', '--bind', '-o', 'ro', str(self.folder), str(self.folder)],
+                               check=True)
+                self._mounted = True
+            else:
+                self.folder.chmod(0o555)
+            # The prefix serves a whole class: each copy starts without settings of its own.
+            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
+            shutil.rmtree(self.users_folder, ignore_errors=True)
+
+    def users_ini(self):
+        return self.users_folder / (self.exe.stem + '.ini')
+
+    def start(self, env=None, ordinary_user=False, preexec=None, exe=None):
         """Starts a copy in the folder; returns its process (the program's own:
-        wine-run execs wine)."""
-        command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
-        with open(self.folder / f'run{len(self.procs)}.log', 'wb') as log:
+        wine-run execs wine). env changes the server's environment (None
+        removes a variable); ordinary_user runs it as nobody when we are root;
+        preexec runs in the child before the program; exe starts another file
+        than the folder's copy."""
+        exe = str(exe or self.exe)
+        command = [exe] if self.native else [str(WINE_RUN), exe]
+        environment = self.x.env()
+        if self.installed and self.native:
+            environment.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime),
+                               TMPDIR=str(self.runtime))
+            if self.config.name == '.config':
+                environment.pop('XDG_CONFIG_HOME', None)
+            else:
+                environment['XDG_CONFIG_HOME'] = str(self.config)
+            if self.user:
+                command = ['setpriv', f'--reuid={self.user[0]}', f'--regid={self.user[1]}',
+                           '--clear-groups'] + command
+        elif ordinary_user:
+            command = [str(ROOT / 'tools' / 'as-ordinary-user')] + command
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        dies = _dies_with_us(signal.SIGKILL)
+
+        def before():
+            dies()
+            if preexec:
+                preexec()
+
+        # The folder may be read-only: the logs go beside it.
+        logs = self.folder.parent / f'{self.folder.name}-logs'
+        logs.mkdir(exist_ok=True)
+        with open(logs / f'run{len(self.procs)}.log', 'wb') as log:
             proc = subprocess.Popen(command, cwd=self.folder,
-                                    env=self.x.env(), stdin=subprocess.DEVNULL,
+                                    env=environment, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
-                                    preexec_fn=_dies_with_us(signal.SIGKILL))
+                                    preexec_fn=before)
         self.procs.append(proc)
         return proc
 
@@ -636,8 +792,9 @@ class Glimmerkin(Closing):
         return x + point[0], y + point[1]
 
     def log(self):
+        logs = self.folder.parent / f'{self.folder.name}-logs'
         return ' | '.join(p.read_text(errors='replace').strip()[-500:]
-                          for p in sorted(self.folder.glob('run*.log')))
+                          for p in sorted(logs.glob('run*.log')))
 
     def running(self):
         return [p for p in self.procs if p.poll() is None]
@@ -658,7 +815,17 @@ class Glimmerkin(Closing):
             except subprocess.TimeoutExpired:
                 pass
         poll(lambda: not _processes_in(self.folder), 5)
+        if self._mounted:
+            subprocess.run(['umount', str(self.folder)], check=False)
+            self._mounted = False
+        if self.folder.exists():
+            self.folder.chmod(0o700)
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.folder.parent / f'{self.folder.name}-logs', ignore_errors=True)
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+        elif self.installed:
+            shutil.rmtree(self.users_folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)
 

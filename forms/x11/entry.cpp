@@ -1,8 +1,12 @@
 #include "forms/application.h"
+#include "command_line.h"
 #include "event_loop.h"
+#include "report.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto status = forms::x11::AnswerCommandLine(argc, argv))
+        return *status;
     try {
         Main();
     } catch (...) {
@@ -16,5 +20,5 @@ int main()
             break;
         forms::x11::WaitForWork();
     }
-    return 0;
+    return forms::x11::ExitStatus();
 }

@@ -4,6 +4,7 @@
 #include "forms/numbers.h"
 #include "display.h"
 #include "monitors.h"
+#include "forms/winapi_x11/region.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -198,6 +199,10 @@ void FormWindow::Dispatch(const XEvent& event)
     case ButtonPress:
         Press(event.xbutton);
         break;
+    case MapNotify:
+    case ConfigureNotify:
+        Placed(*window_);
+        break;
     case ClientMessage:
         // Closed by the user: the form loads anew when next used, as on Windows.
         if (event.xclient.message_type == Atoms().wmProtocols &&
@@ -245,20 +250,22 @@ void FormWindow::Move(std::int32_t left, std::int32_t top)
     MoveWindow(*window_, left, top);
 }
 
-std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+std::vector<RECT> FormWindow::FaceRects() const
 {
-    // A window without area still has a place that some monitor shows or not.
-    const RECT probe{outer.left, outer.top, std::max(outer.right, outer.left + 1), std::max(outer.bottom, outer.top + 1)};
-    const std::vector<RECT> monitors = MonitorRects(window_->display);
-    if (std::any_of(monitors.begin(), monitors.end(), [&](const RECT& m) { return Overlap(m, probe); }))
-        return std::nullopt;
-    return WorkArea(window_->display, NearestMonitor(monitors, probe));
+    return window_->region ? window_->region->rects : std::vector<RECT>();
+}
+
+std::vector<RECT> FormWindow::WorkAreas() const
+{
+    std::vector<RECT> areas;
+    for (const RECT& monitor : MonitorRects(window_->display))
+        areas.push_back(WorkArea(window_->display, monitor));
+    return areas;
 }
 
 void FormWindow::Show()
 {
-    XMapRaised(window_->display, window_->id);
-    window_->mapped = true;
+    MapWindow(*window_);
     XFlush(window_->display);
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace forms {
@@ -70,6 +71,9 @@ struct HWND__ {
     // the window, and so the position while unmapped.
     std::int32_t left = 0, top = 0;
     std::int32_t width = 0, height = 0;  // the client area; the X window itself is at least 1 x 1
+    bool floating = false;  // above the desktop: unframed, on every workspace, never focused
+    // Until when a window manager's first placement of it after mapping is undone.
+    std::optional<forms::x11::Clock::time_point> placingUntil;
     std::vector<Atom> states;             // _NET_WM_STATE as the window asks for it
     XSizeHints hints{};
     std::vector<forms::x11::TimerSlot> timers;
@@ -96,6 +100,10 @@ std::int32_t Side(std::int32_t value) noexcept;
 void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top);
 void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
+// Shows the window where it was placed. Told of its first moves (Placed), puts it back there
+// once should the window manager put it elsewhere.
+void MapWindow(HWND__& window);
+void Placed(HWND__& window);
 // The outer rectangle in root coordinates: asked of the server once the window is mapped.
 RECT WindowRect(const HWND__& window);
 // Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.

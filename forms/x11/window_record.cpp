@@ -14,6 +14,9 @@ namespace {
 std::vector<HWND__*> windows;
 std::uint64_t lastSerial = 0;
 
+// How long after mapping a window manager may still be placing a window.
+constexpr auto PlacingTime = std::chrono::seconds(1);
+
 // What a window manager reads of the window's place and size. The place counts only until
 // the window is mapped; the run time follows no size a window manager might choose, so it asks
 // for none other than its own.
@@ -100,6 +103,39 @@ void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height)
     XResizeWindow(window.display, window.id, static_cast<unsigned>(std::max(window.width, 1)),
                   static_cast<unsigned>(std::max(window.height, 1)));
     ClientResized(window.form);
+}
+
+void MapWindow(HWND__& window)
+{
+    XMapRaised(window.display, window.id);
+    window.mapped = true;
+    window.placingUntil = Clock::now() + PlacingTime;
+    // Some window managers border every window they manage (awesome); asked, they take it away.
+    if (window.floating)
+        XSetWindowBorderWidth(window.display, window.id, 0);
+}
+
+// Some window managers place a new window by their own rules whatever its hints say, some only
+// after mapping it, yet they carry out a move asked for later. Only their first move is undone:
+// what comes after is the user's.
+void Placed(HWND__& window)
+{
+    if (!window.placingUntil)
+        return;
+    if (Clock::now() > *window.placingUntil) {
+        window.placingUntil.reset();
+        return;
+    }
+    try {
+        const RECT now = WindowRect(window);
+        if (now.left != window.left || now.top != window.top) {
+            window.placingUntil.reset();
+            ForgetWindowPlaces();
+            XMoveWindow(window.display, window.id, window.left, window.top);
+        }
+    } catch (const Error&) {
+        // gone meanwhile
+    }
 }
 
 RECT WindowRect(const HWND__& window)

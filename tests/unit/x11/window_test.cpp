@@ -1,4 +1,4 @@
-// The X window: what the window manager reads of it, its shape, its position and Show.
+// The X window: what the window manager reads of it, its shape and the hints of its position.
 #include "support.h"
 
 namespace {
@@ -15,17 +15,22 @@ struct LookCase {
     std::vector<unsigned long> motifHints;  // empty: none
     const char* nameType;                   // of WM_NAME
     std::string name;                       // WM_NAME's bytes
+    bool floats;  // on every workspace, an unfocused utility window
 };
 
 TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
 {
     const LookCase cases[] = {
         {"borderless, no taskbar button", forms::BorderNone, false, false, false, L"Form1", {2, 0, 0, 0, 0},
-         "STRING", "Form1"},
+         "STRING", "Form1", true},
+        {"borderless with a taskbar button", forms::BorderNone, false, false, true, L"Form1", {2, 0, 0, 0, 0},
+         "STRING", "Form1", false},
         {"sizable without minimise and maximise buttons", forms::BorderSizable, false, false, true,
-         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4"},
+         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4", false},
+        {"sizable without a taskbar button", forms::BorderSizable, true, true, false, L"Form1", {}, "STRING",
+         "Form1", false},
         {"sizable with both buttons, a caption beyond Latin-1", forms::BorderSizable, true, true, true,
-         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc"},
+         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc", false},
     };
     for (const LookCase& c : cases) {
         forms::FormDefinition d = Definition(200, 120, 100, 30);
@@ -77,6 +82,23 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
         EXPECT_EQ(Property(window, "_NET_WM_PID", XA_CARDINAL), std::vector<unsigned long>{static_cast<unsigned long>(getpid())})
             << c.what;
         EXPECT_TRUE(Has(Property(window, "WM_PROTOCOLS", XA_ATOM), "WM_DELETE_WINDOW")) << c.what;
+
+        // A floating window keeps no keyboard focus and shows on every workspace.
+        EXPECT_EQ(Has(states, "_NET_WM_STATE_STICKY"), c.floats) << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_DESKTOP", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0xFFFFFFFF} : std::vector<unsigned long>{})
+            << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_USER_TIME", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0} : std::vector<unsigned long>{})
+            << c.what;
+        const auto types = Property(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        EXPECT_EQ(types.size(), c.floats ? 1u : 0u) << c.what;
+        EXPECT_EQ(Has(types, "_NET_WM_WINDOW_TYPE_UTILITY"), c.floats) << c.what;
+        XWMHints* wmHints = XGetWMHints(Server(), window);
+        ASSERT_NE(wmHints, nullptr) << c.what;
+        EXPECT_TRUE(wmHints->flags & InputHint) << c.what;
+        EXPECT_EQ(wmHints->input != False, !c.floats) << c.what;
+        XFree(wmHints);
 
         XSizeHints hints{};
         long supplied = 0;
@@ -210,83 +232,24 @@ TEST(X11WindowRegion, WithoutAWindowTheCallerKeepsTheRegion)
 
 // ---- Position ----
 
-TEST(X11Position, LeftAndTopGoInWholePixelsAndReadBackInTwips)
+// Until it is mapped the window manager has only the hints to go by.
+TEST(X11Position, TheHintsOfAnUnmappedWindowFollowItsPosition)
 {
     const struct {
         float twips;
         LONG pixels;
     } cases[] = {{345, 23}, {-150, -10}, {337.5f, 22}, {352.5f, 24}, {7, 0}, {0, 0}};
-    for (const bool mapped : {false, true}) {
-        const forms::FormDefinition d = Definition(5, 4, 240, 300);
-        forms::Form form(d);
-        if (mapped)
-            ShowAndPaint(form);
-        for (const auto& c : cases) {
-            form.SetLeft(c.twips + 4500);
-            form.SetTop(c.twips + 1500);
-            RECT r{};
-            ASSERT_TRUE(GetWindowRect(form.hWnd(), &r));
-            EXPECT_EQ(r.left, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.top, c.pixels + 100) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.right - r.left, 5) << "the size stays";
-            EXPECT_EQ(r.bottom - r.top, 4) << "the size stays";
-            EXPECT_EQ(form.Left(), static_cast<float>(c.pixels + 300) * Twips) << c.twips;
-            EXPECT_EQ(form.Top(), static_cast<float>(c.pixels + 100) * Twips) << c.twips;
-
-            // The server agrees, and so do the hints a window manager would map it by.
-            int x = 0, y = 0;
-            Window child = None;
-            Settle();
-            XTranslateCoordinates(Server(), IdOf(form), DefaultRootWindow(Server()), 0, 0, &x, &y, &child);
-            EXPECT_EQ(x, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(y, c.pixels + 100) << c.twips << " mapped " << mapped;
-            if (!mapped) {
-                XSizeHints hints{};
-                long supplied = 0;
-                XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
-                EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
-                EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
-            }
-        }
-    }
-}
-
-TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
-{
-    const int screen = DefaultScreen(Server());
-    const LONG right = DisplayWidth(Server(), screen), bottom = DisplayHeight(Server(), screen);
-    const struct {
-        const char* what;
-        LONG left, top;
-        bool stays;
-    } cases[] = {
-        {"far above and to the left, past what X can place", -100000, -100000, false},
-        {"just past the right edge", right, 500, false},
-        {"just below the bottom edge", 500, bottom, false},
-        {"partly over the left edge", -3, 520, true},
-        {"partly over the bottom edge", 540, bottom - 2, true},
-        {"inside", 560, 300, true},
-    };
+    const forms::FormDefinition d = Definition(5, 4, 240, 300);
+    forms::Form form(d);
     for (const auto& c : cases) {
-        const forms::FormDefinition d = Definition(30, 20);
-        forms::Form form(d);
-        form.SetLeft(static_cast<float>(c.left) * Twips);
-        form.SetTop(static_cast<float>(c.top) * Twips);
-        ShowAndPaint(form);
-        EXPECT_TRUE(Viewable(IdOf(form))) << c.what;
-        RECT r{};
-        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
-        EXPECT_EQ(r.right - r.left, 30) << c.what;
-        EXPECT_EQ(r.bottom - r.top, 20) << c.what;
-        if (c.stays) {
-            EXPECT_EQ(r.left, c.left) << c.what;
-            EXPECT_EQ(r.top, c.top) << c.what;
-        } else {
-            EXPECT_GE(r.left, 0) << c.what;
-            EXPECT_GE(r.top, 0) << c.what;
-            EXPECT_LE(r.right, right) << c.what;
-            EXPECT_LE(r.bottom, bottom) << c.what;
-        }
+        form.SetLeft(c.twips + 4500);
+        form.SetTop(c.twips + 1500);
+        XSizeHints hints{};
+        long supplied = 0;
+        XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
+        EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
+        EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
+        EXPECT_FALSE(Viewable(IdOf(form)));
     }
 }
 
