@@ -176,6 +176,13 @@ TEST_F(X11Pointer, AWarpedPointerIsFoundWithinHalfASecond)
 TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
 {
     MovePointer(50, 60);
+    // Just after it is mapped, the window goes back where it was placed, should a window manager
+    // have put it elsewhere; that time is over after a second.
+    const auto end = Clock::now() + milliseconds(1100);
+    while (Clock::now() < end) {
+        forms::DoEvents();
+        std::this_thread::sleep_for(milliseconds(10));
+    }
     ASSERT_TRUE(TickUntilListening(form->hWnd()));
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
