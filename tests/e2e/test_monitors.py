@@ -185,6 +185,7 @@ class Monitors(TwoMonitors):
                 g = self.launch(ini_text(top, left))
                 self.assertEqual(g.position(), expected)
                 g.close()
+                xh.poll(lambda: not g.windows(), 5)
 
     def test_stored_monitor_gone(self):
         # The left monitor off: the primary moves to the root's origin.
