@@ -14,6 +14,7 @@ Display* display = nullptr;
 KnownAtoms atoms{};
 bool inputShape = false;
 bool monitors = false;
+int randrEvents = 0;
 
 // Xlib's own handler ends the process on any protocol error, such as a window that another
 // client took down meanwhile; a failed request here only leaves its result unchanged.
@@ -65,6 +66,7 @@ void LearnExtensions(Display* d)
     major = minor = 0;
     monitors = XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
                (major > 1 || (major == 1 && minor >= 5));
+    randrEvents = event;
 }
 
 } // namespace
@@ -109,6 +111,12 @@ bool HasMonitors()
 {
     Connection();
     return monitors;
+}
+
+int RandrEventBase()
+{
+    Connection();
+    return randrEvents;
 }
 
 bool WindowManagerSupports(Atom feature)

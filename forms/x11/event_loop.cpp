@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include "desktop.h"
 #include "display.h"
 #include "forms/timer.h"
 
@@ -40,6 +41,8 @@ void DispatchPending()
         XNextEvent(display, &event);
         if (HWND__* window = FindWindow(event.xany.window))
             Dispatch(*window, event);
+        else
+            HandleDesktopEvent(event);
     }
 }
 

@@ -3,10 +3,9 @@
 #include "forms/circle_raster.h"
 #include "forms/errors.h"
 #include "forms/numbers.h"
-#include "forms/reach.h"
 #include "forms/timer.h"
+#include "desktop.h"
 #include "display.h"
-#include "monitors.h"
 #include "native.h"
 #include "screen_image.h"
 
@@ -73,9 +72,14 @@ struct Form::Native {
     void RenewBuffers(bool keepDrawing);
     void RenewBare();
     Color Bare(std::int32_t x, std::int32_t y) const noexcept;
+    Color ScreenBare(std::int32_t x, std::int32_t y) const noexcept;
     void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
     void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void Press(const XButtonEvent& event);
+    // What the window shows, in the screen's pixels.
+    const std::vector<Color>& Shown() const noexcept { return scale == 1 ? pixels : screenPixels; }
+    void PaintDisc(std::vector<Color>& buffer, std::int32_t bufferWidth, std::int32_t bufferHeight, const Disc& disc,
+                   Color color, bool toWindow);
 
     Form& owner;
     std::unique_ptr<HWND__> window;
@@ -93,8 +97,13 @@ struct Form::Native {
     // background, the server keeps for Expose.
     std::int32_t width = 0, height = 0;
     std::vector<Color> pixels;
+    // On a scaled desktop the window shows more pixels than the program counts: these, the
+    // picture smoothly enlarged and the circles drawn at the screen's resolution. Empty at 1.
+    std::int32_t scale = 1;
+    std::int32_t screenWidth = 0, screenHeight = 0;
+    std::vector<Color> screenPixels;
     x11::ServerPicture barePicture;
-    x11::ScreenImage staging;  // parts of `pixels` on their way to the window; made when needed
+    x11::ScreenImage staging;  // parts of Shown() on their way to the window; made when needed
     SpanBatch spans;
 
     bool clickPending = false;  // the last press was a left one that may begin a double-click
@@ -107,6 +116,7 @@ void Form::Native::Create(const FormDefinition& definition)
     if (definition.ScaleMode != ScaleTwips && definition.ScaleMode != ScalePixels)
         throw Error("invalid scale mode");
     format = x11::ScreenFormat(x11::Connection());
+    scale = x11::Mapping().Scale();
     scaleMode = definition.ScaleMode;
     fillStyle = definition.FillStyle;
     backColor = definition.BackColor & 0xFFFFFFu;
@@ -134,25 +144,35 @@ void Form::Native::StartTimers()
 // The buffers at the window's client size; the drawing that fits stays when asked to.
 void Form::Native::RenewBuffers(bool keepDrawing)
 {
-    const std::vector<Color> old = std::move(pixels);
-    const std::int32_t oldWidth = width, oldHeight = height;
+    const std::vector<Color> old = std::move(pixels), oldScreen = std::move(screenPixels);
+    const std::int32_t oldWidth = width, oldHeight = height, oldScreenWidth = screenWidth;
     width = window->width;
     height = window->height;
+    screenWidth = width * scale;
+    screenHeight = height * scale;
     RenewBare();
     pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (scale != 1)
+        screenPixels.resize(static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight));
     ShowBare(0, 0, width, height);
     if (!keepDrawing)
         return;
+    const auto keep = [](const std::vector<Color>& from, std::int32_t fromWidth, std::vector<Color>& to,
+                         std::int32_t toWidth, std::int32_t w, std::int32_t h) {
+        for (std::int32_t y = 0; y < h; ++y)
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(y) * fromWidth, w,
+                        to.begin() + static_cast<std::ptrdiff_t>(y) * toWidth);
+    };
     const std::int32_t w = std::min(width, oldWidth), h = std::min(height, oldHeight);
-    for (std::int32_t y = 0; y < h; ++y)
-        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWidth, w,
-                    pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    keep(old, oldWidth, pixels, width, w, h);
+    if (scale != 1)
+        keep(oldScreen, oldScreenWidth, screenPixels, screenWidth, w * scale, h * scale);
 }
 
 void Form::Native::RenewBare()
 {
-    barePicture.Reset(window->display, window->id, window->gc, width, height,
-                      [this](std::int32_t x, std::int32_t y) { return Bare(x, y); });
+    barePicture.Reset(window->display, window->id, window->gc, screenWidth, screenHeight,
+                      [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
     staging.Reset(window->display, 0, 0);
 }
 
@@ -162,7 +182,30 @@ Color Form::Native::Bare(std::int32_t x, std::int32_t y) const noexcept
     return shown && x < shown->width && y < shown->height ? shown->At(x, y) : backColor;
 }
 
-// The bare picture into `pixels` over the rectangle, which lies inside the client area.
+// A screen pixel of the bare picture enlarged: each channel weighed between the four nearest of
+// the program's pixels, from their centres.
+Color Form::Native::ScreenBare(std::int32_t x, std::int32_t y) const noexcept
+{
+    if (scale == 1)
+        return Bare(x, y);
+    const double fx = std::max((x + 0.5) / scale - 0.5, 0.0), fy = std::max((y + 0.5) / scale - 0.5, 0.0);
+    const std::int32_t x0 = static_cast<std::int32_t>(fx), y0 = static_cast<std::int32_t>(fy);
+    const std::int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const double ax = fx - x0, ay = fy - y0;
+    const Color corners[4] = {Bare(x0, y0), Bare(x1, y0), Bare(x0, y1), Bare(x1, y1)};
+    const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    Color mixed = 0;
+    for (const unsigned shift : {0u, 8u, 16u}) {
+        double channel = 0;
+        for (int i = 0; i < 4; ++i)
+            channel += weights[i] * static_cast<double>((corners[i] >> shift) & 0xFFu);
+        mixed |= static_cast<Color>(std::min(channel + 0.5, 255.0)) << shift;
+    }
+    return mixed;
+}
+
+// The bare picture into `pixels` over the rectangle, which lies inside the client area, and
+// into the screen's pixels under it.
 void Form::Native::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
 {
     for (std::int32_t row = y; row < y + h; ++row) {
@@ -170,13 +213,21 @@ void Form::Native::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std:
         for (std::int32_t column = x; column < x + w; ++column)
             line[column] = Bare(column, row);
     }
+    if (scale == 1)
+        return;
+    for (std::int32_t row = y * scale; row < (y + h) * scale; ++row) {
+        Color* line = screenPixels.data() + static_cast<std::ptrdiff_t>(row) * screenWidth;
+        for (std::int32_t column = x * scale; column < (x + w) * scale; ++column)
+            line[column] = ScreenBare(column, row);
+    }
 }
 
 // What Expose asks for: the persistent image, or else the bare picture, which the window then
 // shows again.
+// In the screen's pixels.
 void Form::Native::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
-    const std::int32_t right = std::min(x + w, width), bottom = std::min(y + h, height);
+    const std::int32_t right = std::min(x + w, screenWidth), bottom = std::min(y + h, screenHeight);
     x = std::max(x, 0);
     y = std::max(y, 0);
     if (x >= right || y >= bottom)
@@ -186,13 +237,15 @@ void Form::Native::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::
     if (autoRedraw) {
         // Made at the first need, not for every scan of a hidden window.
         if (staging.Empty())
-            staging.Reset(window->display, width, height);
-        staging.Store(pixels, x, y, w, h);
+            staging.Reset(window->display, screenWidth, screenHeight);
+        staging.Store(Shown(), x, y, w, h);
         staging.Put(window->display, window->id, window->gc, x, y, w, h);
         return;
     }
     barePicture.Copy(window->id, window->gc, x, y, w, h);
-    ShowBare(x, y, w, h);
+    // The program's pixels that the rectangle touches.
+    const std::int32_t left = x / scale, top = y / scale;
+    ShowBare(left, top, (right + scale - 1) / scale - left, (bottom + scale - 1) / scale - top);
 }
 
 void Form::Native::Press(const XButtonEvent& event)
@@ -232,7 +285,7 @@ void Form::Native::Press(const XButtonEvent& event)
     if (event.state & Mod1Mask)
         shift |= AltMask;
     try {
-        owner.Form_MouseDown(button, static_cast<std::int16_t>(shift), Units(event.x), Units(event.y));
+        owner.Form_MouseDown(button, static_cast<std::int16_t>(shift), Units(event.x / scale), Units(event.y / scale));
     } catch (...) {
     }
 }
@@ -331,14 +384,10 @@ float Form::Height()
 void Form::Show()
 {
     HWND__& window = *Loaded().window;
-    RECT rect = x11::WindowRect(window);
-    // A window without area still has a place that some monitor shows or not.
-    const RECT probe{rect.left, rect.top, std::max(rect.right, rect.left + 1), std::max(rect.bottom, rect.top + 1)};
-    const std::vector<RECT> monitors = x11::MonitorRects(window.display);
-    if (std::none_of(monitors.begin(), monitors.end(), [&](const RECT& m) { return x11::Overlap(m, probe); })) {
-        rect = IntoArea(rect, x11::WorkArea(window.display, x11::NearestMonitor(monitors, probe)));
-        x11::MoveWindow(window, rect.left, rect.top);
-    }
+    const RECT rect = x11::WindowRect(window);
+    const RECT reached = x11::Reachable(rect);
+    if (reached.left != rect.left || reached.top != rect.top)
+        x11::MoveWindow(window, reached.left, reached.top);
     XMapRaised(window.display, window.id);
     window.mapped = true;
     XFlush(window.display);
@@ -398,7 +447,7 @@ void Form::SetPicture(forms::Picture picture)
     native.RenewBare();
     native.ShowBare(0, 0, native.width, native.height);
     if (native.window->mapped)
-        native.Repaint(0, 0, native.width, native.height);
+        native.Repaint(0, 0, native.screenWidth, native.screenHeight);
 }
 
 Color Form::Point(float x, float y)
@@ -421,36 +470,29 @@ void Form::SetFillColor(Color color)
     Loaded().fillColor = color & 0xFFFFFFu;
 }
 
-void Form::Circle(float x, float y, float radius, Color color)
+void Form::Native::PaintDisc(std::vector<Color>& buffer, std::int32_t bufferWidth, std::int32_t bufferHeight,
+                             const Disc& disc, Color color, bool toWindow)
 {
-    Native& native = Loaded();
-    const std::int32_t width = native.width, height = native.height;
-    if (width <= 0 || height <= 0)
-        return;
-    HWND__& window = *native.window;
-    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows.
-    const bool toWindow = window.mapped;
-    const Disc disc(native.PixelsX(x), native.PixelsY(y), native.PixelsX(radius));
     // Only the rows and columns inside the client area: a huge circle costs no more.
     const std::int32_t first = std::max<std::int32_t>(disc.Top(), 0);
-    const std::int32_t last = std::min<std::int32_t>(disc.Bottom(), height - 1);
+    const std::int32_t last = std::min<std::int32_t>(disc.Bottom(), bufferHeight - 1);
     Color current = 0;
     const auto span = [&](std::int32_t row, std::int32_t left, std::int32_t right) {
         left = std::max<std::int32_t>(left, 0);
-        right = std::min<std::int32_t>(right, width - 1);
+        right = std::min<std::int32_t>(right, bufferWidth - 1);
         if (left > right)
             return;
-        std::fill_n(native.pixels.begin() + static_cast<std::ptrdiff_t>(row) * width + left, right - left + 1, current);
+        std::fill_n(buffer.begin() + static_cast<std::ptrdiff_t>(row) * bufferWidth + left, right - left + 1, current);
         if (toWindow)
-            native.spans.Add(left, row, right);
+            spans.Add(left, row, right);
     };
     const auto begin = [&](Color c) {
         current = c;
         if (toWindow)
-            native.spans.Begin(window.display, window.id, window.gc, native.format.Pixel(c));
+            spans.Begin(window->display, window->id, window->gc, format.Pixel(c));
     };
 
-    const bool solid = native.fillStyle == FillSolid;
+    const bool solid = fillStyle == FillSolid;
     begin(color & 0xFFFFFFu);
     for (std::int32_t row = first; row <= last; ++row) {
         std::int32_t left = 0, right = 0, innerLeft = 0, innerRight = 0;
@@ -464,16 +506,33 @@ void Form::Circle(float x, float y, float radius, Color color)
             span(row, left, right);
         }
     }
-    native.spans.Send();
+    spans.Send();
     if (solid) {
-        begin(native.fillColor);
+        begin(fillColor);
         for (std::int32_t row = first; row <= last; ++row) {
             std::int32_t left = 0, right = 0;
             if (disc.InnerRow(row, left, right))
                 span(row, left, right);
         }
-        native.spans.Send();
+        spans.Send();
     }
+}
+
+void Form::Circle(float x, float y, float radius, Color color)
+{
+    Native& native = Loaded();
+    if (native.width <= 0 || native.height <= 0)
+        return;
+    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows.
+    const bool toWindow = native.window->mapped;
+    const double cx = native.PixelsX(x), cy = native.PixelsY(y), r = native.PixelsX(radius);
+    const std::int32_t s = native.scale;
+    native.PaintDisc(native.pixels, native.width, native.height, Disc(cx, cy, r), color, toWindow && s == 1);
+    // On a scaled desktop the window gets the disc at the screen's resolution, about the centre
+    // of the program's pixel.
+    if (s != 1)
+        native.PaintDisc(native.screenPixels, native.screenWidth, native.screenHeight,
+                         Disc((cx + 0.5) * s - 0.5, (cy + 0.5) * s - 0.5, r * s), color, toWindow);
 }
 
 } // namespace forms

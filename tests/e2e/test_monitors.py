@@ -29,6 +29,11 @@ PRIMARY = (1024, 0)  # the primary's corner on the root
 FACE_PICTURE = xh.ROOT / 'face' / 'assets' / 'face.bmp'
 
 
+# Wine 8 goes on counting a window from where the primary was until the window itself moves,
+# and moves none that a change leaves on no monitor: Windows would, and so does the native build.
+follows_changes = unittest.skipUnless(NATIVE, 'Wine keeps its windows\' places through a RandR change')
+
+
 def ini_text(top, left):
     return f'{SECTION}\r\nTop={top}\r\nLeft={left}\r\n'
 
@@ -194,6 +199,7 @@ class Monitors(TwoMonitors):
         self.assertEqual(g.position(), (0, 300))
         self.assertEyesToward(g, (1000, 700))
 
+    @follows_changes
     def test_monitors_rearranged_while_it_runs(self):
         g = self.launch(placed_at(-600, 300))
         self.assertEqual(g.position(), (424, 300))
@@ -204,6 +210,7 @@ class Monitors(TwoMonitors):
         # Where the face now is, counted from the primary's corner: the place has not moved.
         self.assertEqual(self.store(g), ini_text(300 * 15, 424 * 15))
 
+    @follows_changes
     def test_face_left_on_no_monitor_comes_back_onto_the_nearest(self):
         g = self.launch(placed_at(1000, 300))
         self.assertEqual(g.position(), on_root(1000, 300))
@@ -213,6 +220,7 @@ class Monitors(TwoMonitors):
         self.assertEyesToward(g, (100, 700))
         self.assertEyesToward(g, (1279, 0))
 
+    @follows_changes
     def test_primary_moved_to_the_other_side(self):
         g = self.launch(placed_at(200, 300))
         self.arrange(('--output', 'DUMMY1', '--pos', '0x0', '--output', 'DUMMY0', '--pos', '1280x0'),

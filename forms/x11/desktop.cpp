@@ -1,0 +1,135 @@
+#include "desktop.h"
+
+#include "display.h"
+#include "forms/reach.h"
+#include "monitors.h"
+#include "native.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace forms::x11 {
+
+namespace {
+
+struct State {
+    VirtualScreen mapping;
+    std::vector<DesktopMonitor> monitors;
+};
+
+std::optional<State> state;
+
+std::int32_t ReadScale(Display* display)
+{
+    return DesktopScale(std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"), XResourceManagerString(display));
+}
+
+// The monitors as the server has them now; the scale stays what it was at the start.
+State Read(Display* display, std::int32_t scale)
+{
+    const std::vector<RECT> areas = MonitorRects(display);
+    const RECT primary = PrimaryMonitor(display);
+    State read{VirtualScreen(POINT{primary.left, primary.top}, scale), {}};
+    for (const RECT& area : areas) {
+        const bool isPrimary = area.left == primary.left && area.top == primary.top &&
+                               area.right == primary.right && area.bottom == primary.bottom;
+        read.monitors.push_back({read.mapping.ToProgram(area), read.mapping.ToProgram(WorkArea(display, area)), isPrimary});
+    }
+    return read;
+}
+
+// From now on the server tells of changes to the outputs and to the root's properties.
+void Watch(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, PropertyChangeMask);
+    if (HasMonitors())
+        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+}
+
+const State& Current()
+{
+    if (!state) {
+        Display* display = Connection();
+        Watch(display);
+        state = Read(display, ReadScale(display));
+    }
+    return *state;
+}
+
+// A window that no monitor shows any more comes back, as Windows brings back its windows.
+void BringBackWindows()
+{
+    for (HWND__* window : Windows()) {
+        if (!window->mapped)
+            continue;
+        const RECT rect = WindowRect(*window);
+        const RECT reached = Reachable(rect);
+        if (reached.left != rect.left || reached.top != rect.top)
+            MoveWindow(*window, reached.left, reached.top);
+    }
+}
+
+} // namespace
+
+const VirtualScreen& Mapping()
+{
+    return Current().mapping;
+}
+
+const std::vector<DesktopMonitor>& DesktopMonitors()
+{
+    return Current().monitors;
+}
+
+const DesktopMonitor& PrimaryDesktopMonitor()
+{
+    const std::vector<DesktopMonitor>& monitors = DesktopMonitors();
+    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const DesktopMonitor& m) { return m.primary; });
+    return primary != monitors.end() ? *primary : monitors.front();
+}
+
+RECT Reachable(const RECT& window)
+{
+    // A window without area still has a place that some monitor shows or not.
+    const RECT probe{window.left, window.top, std::max(window.right, window.left + 1),
+                     std::max(window.bottom, window.top + 1)};
+    const std::vector<DesktopMonitor>& monitors = DesktopMonitors();
+    if (std::any_of(monitors.begin(), monitors.end(), [&](const DesktopMonitor& m) { return Overlap(m.area, probe); }))
+        return window;
+    std::vector<RECT> areas;
+    for (const DesktopMonitor& monitor : monitors)
+        areas.push_back(monitor.area);
+    const RECT nearest = NearestMonitor(areas, probe);
+    const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const DesktopMonitor& m) {
+        return m.area.left == nearest.left && m.area.top == nearest.top && m.area.right == nearest.right &&
+               m.area.bottom == nearest.bottom;
+    });
+    return IntoArea(window, monitor->work);
+}
+
+bool HandleDesktopEvent(XEvent& event)
+{
+    Display* display = OpenedConnection();
+    if (!display || !state || event.xany.window != DefaultRootWindow(display))
+        return false;
+    const int randr = RandrEventBase();
+    bool changed = false;
+    if (HasMonitors() && event.type == randr + RRScreenChangeNotify) {
+        XRRUpdateConfiguration(&event);  // Xlib's idea of the screen's size
+        changed = true;
+    } else if (HasMonitors() && event.type == randr + RRNotify) {
+        changed = true;
+    } else if (event.type == PropertyNotify) {
+        const Atom atom = event.xproperty.atom;
+        changed = atom == Atoms().netWorkarea || atom == Atoms().netCurrentDesktop;
+    }
+    if (!changed)
+        return false;
+    state = Read(display, state->mapping.Scale());
+    BringBackWindows();
+    return true;
+}
+
+} // namespace forms::x11

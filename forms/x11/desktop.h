@@ -1,0 +1,34 @@
+#pragma once
+// The desktop as the program sees it: Windows' virtual screen over the server's root window,
+// the primary monitor's corner at (0, 0), in the program's pixels on a scaled desktop. Every
+// position between the program and the server passes through Mapping(). The monitors are read
+// when first asked for and again when RandR or the window manager tells of a change, never on
+// a tick; the scale once.
+#include "forms/virtual_screen.h"
+#include "winapi.h"
+#include "xlib.h"
+
+#include <vector>
+
+namespace forms::x11 {
+
+// In the program's coordinates.
+struct DesktopMonitor {
+    RECT area;
+    RECT work;  // what the window manager leaves to windows
+    bool primary;
+};
+
+const VirtualScreen& Mapping();
+// Never empty: without RandR, the whole screen.
+const std::vector<DesktopMonitor>& DesktopMonitors();
+const DesktopMonitor& PrimaryDesktopMonitor();
+// The window's rectangle (the program's), moved fully into the nearest monitor's work area when
+// no monitor shows any of it; else as it is.
+RECT Reachable(const RECT& window);
+
+// An event for the root window: a change of the monitors or the work area renews the desktop and
+// brings back any window left on no monitor. False when the event is of no such kind.
+bool HandleDesktopEvent(XEvent& event);
+
+} // namespace forms::x11
