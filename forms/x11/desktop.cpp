@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace forms::x11 {
 
@@ -20,9 +21,39 @@ struct State {
 
 std::optional<State> state;
 
-std::int32_t ReadScale(Display* display)
+std::int32_t ReadScale(const char* resources)
 {
-    return DesktopScale(std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"), XResourceManagerString(display));
+    return DesktopScale(std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"), resources);
+}
+
+// The root's RESOURCE_MANAGER as it is now: Xlib keeps only what it was when the connection opened.
+std::string Resources(Display* display)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING,
+                           &type, &format, &count, &rest, &data) == Success &&
+        data && type == XA_STRING && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return text;
+}
+
+// Each window at the new scale: as many of the program's pixels, more or fewer of the screen's,
+// from the same corner; its shape and picture again.
+void Rescale()
+{
+    for (HWND__* window : Windows()) {
+        ResizeWindow(*window, window->width, window->height);
+        if (window->region)
+            SetWindowRgn(window, window->region, TRUE);
+        if (window->mapped)
+            XClearArea(window->display, window->id, 0, 0, 0, 0, True);  // Expose for all of it
+    }
 }
 
 // The monitors as the server has them now; the scale stays what it was at the start.
@@ -53,7 +84,7 @@ const State& Current()
     if (!state) {
         Display* display = Connection();
         Watch(display);
-        state = Read(display, ReadScale(display));
+        state = Read(display, ReadScale(XResourceManagerString(display)));
     }
     return *state;
 }
@@ -123,11 +154,16 @@ bool HandleDesktopEvent(XEvent& event)
         changed = true;
     } else if (event.type == PropertyNotify) {
         const Atom atom = event.xproperty.atom;
-        changed = atom == Atoms().netWorkarea || atom == Atoms().netCurrentDesktop;
+        changed = atom == Atoms().netWorkarea || atom == Atoms().netCurrentDesktop || atom == XA_RESOURCE_MANAGER;
     }
     if (!changed)
         return false;
-    state = Read(display, state->mapping.Scale());
+    const std::int32_t scale = state->mapping.Scale();
+    const std::int32_t newScale =
+        event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER ? ReadScale(Resources(display).c_str()) : scale;
+    state = Read(display, newScale);
+    if (newScale != scale)
+        Rescale();
     BringBackWindows();
     return true;
 }

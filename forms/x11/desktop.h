@@ -1,9 +1,9 @@
 #pragma once
 // The desktop as the program sees it: Windows' virtual screen over the server's root window,
 // the primary monitor's corner at (0, 0), in the program's pixels on a scaled desktop. Every
-// position between the program and the server passes through Mapping(). The monitors are read
-// when first asked for and again when RandR or the window manager tells of a change, never on
-// a tick; the scale once.
+// position between the program and the server passes through Mapping(). The monitors and the
+// scale are read when first asked for and again when RandR, the window manager or a change of
+// the X resources tells of a change, never on a tick.
 #include "forms/virtual_screen.h"
 #include "winapi.h"
 #include "xlib.h"

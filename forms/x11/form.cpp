@@ -145,7 +145,8 @@ void Form::Native::StartTimers()
 void Form::Native::RenewBuffers(bool keepDrawing)
 {
     const std::vector<Color> old = std::move(pixels), oldScreen = std::move(screenPixels);
-    const std::int32_t oldWidth = width, oldHeight = height, oldScreenWidth = screenWidth;
+    const std::int32_t oldWidth = width, oldHeight = height, oldScreenWidth = screenWidth, oldScale = scale;
+    scale = x11::Mapping().Scale();  // the desktop's, which may have changed meanwhile
     width = window->width;
     height = window->height;
     screenWidth = width * scale;
@@ -165,8 +166,22 @@ void Form::Native::RenewBuffers(bool keepDrawing)
     };
     const std::int32_t w = std::min(width, oldWidth), h = std::min(height, oldHeight);
     keep(old, oldWidth, pixels, width, w, h);
-    if (scale != 1)
+    if (scale == 1)
+        return;
+    if (scale == oldScale) {
         keep(oldScreen, oldScreenWidth, screenPixels, screenWidth, w * scale, h * scale);
+        return;
+    }
+    // At another scale what was drawn comes back enlarged from the program's pixels; the
+    // picture beneath stays smooth.
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const Color color = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            if (color == Bare(x, y))
+                continue;
+            for (std::int32_t row = y * scale; row < (y + 1) * scale; ++row)
+                std::fill_n(screenPixels.begin() + static_cast<std::ptrdiff_t>(row) * screenWidth + x * scale, scale, color);
+        }
 }
 
 void Form::Native::RenewBare()

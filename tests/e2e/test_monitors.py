@@ -16,6 +16,7 @@ import unittest
 from pathlib import Path
 
 from PIL import Image
+from Xlib import Xatom
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
@@ -111,6 +112,16 @@ class TwoMonitors(unittest.TestCase):
         mx, my, mw, mh = self.x.monitor_rects()[monitor]
         self.assertTrue(mx <= x and x + w <= mx + mw and my <= y and y + h <= my + mh,
                         f'the face at {(x, y)} is not fully on {monitor} {(mx, my, mw, mh)}')
+
+    def shape_mismatch(self, g, scale):
+        """Where, on a grid, the window's shape and the picture at the scale disagree."""
+        rects = self.x.bounding_rectangles(g.window) or []
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        w, h = xh.WINDOW_SIZE
+        wrong = [(x, y) for y in range(0, h * scale, 3) for x in range(0, w * scale, 3)
+                 if (picture.getpixel((x // scale, y // scale)) != (0, 0, 0))
+                 != any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)]
+        return wrong[:10]
 
     # --- the eyes ------------------------------------------------------
 
@@ -248,7 +259,6 @@ class ScaledMonitors(TwoMonitors):
     def test_face_smooth_and_cut_at_twice_the_size(self):
         g = self.launch(placed_at(100, 50))
         image = self.x.screenshot(*g.position(), 300, 450)
-        picture = Image.open(FACE_PICTURE).convert('RGB')
         # Each of the picture's pixels a 2x2 block would show its low resolution: smoothed,
         # most blocks of the face are not of one colour.
         blocks = mixed = 0
@@ -260,13 +270,7 @@ class ScaledMonitors(TwoMonitors):
                 blocks += 1
                 mixed += len(colours) > 1
         self.assertGreater(mixed, blocks // 2, f'{mixed} of {blocks} blocks smoothed')
-        # The cut follows the picture at twice its size.
-        rects = self.x.bounding_rectangles(g.window)
-        self.assertIsNotNone(rects, 'the window has no bounding shape')
-        wrong = [(x, y) for y in range(0, 450, 3) for x in range(0, 300, 3)
-                 if (picture.getpixel((x // 2, y // 2)) != (0, 0, 0))
-                 != any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)]
-        self.assertEqual(wrong[:10], [], f'{len(wrong)} pixels where shape and picture differ')
+        self.assertEqual(self.shape_mismatch(g, 2), [], 'the cut is not the picture\'s at twice its size')
 
     def test_pupils_drawn_at_twice_the_size(self):
         g = self.launch(placed_at(100, 50))
@@ -298,6 +302,37 @@ class ScaledMonitors(TwoMonitors):
         g.start()
         g.wait_window()
         self.assertEqual(g.position(), (324, 200))
+
+
+@unittest.skipUnless(NATIVE, 'Wine scales no program for the desktop\'s DPI')
+class ResourceScale(TwoMonitors):
+    """The scale from Xft.dpi in the X resources, followed when the resources change."""
+
+    scale = 2
+
+    def set_resources(self, text):
+        self.x.root.change_property(Xatom.RESOURCE_MANAGER, Xatom.STRING, 8, text.encode())
+        self.x.d.sync()
+
+    def test_xft_dpi_scales_the_face_and_a_change_follows(self):
+        self.set_resources('Xft.antialias:\t1\nXft.dpi:\t192\n')
+        self.addCleanup(self.x.d.sync)
+        self.addCleanup(self.x.root.delete_property, Xatom.RESOURCE_MANAGER)
+        g = self.launch(placed_at(100, 50))
+        self.assertEqual(self.x.size_of(g.window), (300, 450))
+        self.assertEqual(g.position(), on_root(100, 50, scale=2))
+        self.assertEyesToward(g, (0, 0))
+        # Back to 96 dpi: the face shrinks to its corner, the eyes still follow.
+        self.set_resources('Xft.antialias:\t1\nXft.dpi:\t96\n')
+        shrunk = xh.poll(lambda: self.x.size_of(g.window) == xh.WINDOW_SIZE, 5)
+        self.assertTrue(shrunk, f'the face is {self.x.size_of(g.window)} after the change')
+        self.scale = 1
+        self.assertEqual(g.position(), on_root(100, 50, scale=2))
+        self.assertEqual(self.shape_mismatch(g, 1), [], 'the cut is not the picture\'s at 1')
+        self.assertEyesToward(g, (2000, 700))
+        self.assertEyesToward(g, (0, 0))
+        # Its corner now counts in pixels of the screen's size.
+        self.assertEqual(self.store(g), ini_text(100 * 15, 200 * 15))
 
 
 if __name__ == '__main__':
