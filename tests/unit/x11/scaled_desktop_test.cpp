@@ -73,6 +73,16 @@ std::vector<forms::Color> OnScreen(Window id, int width, int height)
     return colors;
 }
 
+POINT ServerPointer()
+{
+    Display* display = forms::x11::Connection();
+    Window root = None, child = None;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+    return POINT{x, y};
+}
+
 // Everything a scaled desktop changes, for one form; the number of failures.
 int ScaledForm()
 {
@@ -112,12 +122,16 @@ int ScaledForm()
     Check(x == -10 && y == 40, "moved to (%d, %d) on the root, not (-10, 40)", x, y);
     form.SetLeft(150);
 
-    // The pointer in the program's pixels, rounded down.
-    XWarpPointer(display, None, root, 0, 0, 0, 0, 51, 33);
-    XSync(display, False);
-    POINT pointer{};
-    GetCursorPos(&pointer);
-    Check(pointer.x == 25 && pointer.y == 16, "pointer (%d, %d), not (25, 16)", pointer.x, pointer.y);
+    // The pointer in the program's pixels, rounded down. Other tests move it: read where it
+    // stays put for the call.
+    POINT pointer{}, before{}, after{};
+    do {
+        before = ServerPointer();
+        GetCursorPos(&pointer);
+        after = ServerPointer();
+    } while (before.x != after.x || before.y != after.y);
+    Check(pointer.x == after.x / 2 && pointer.y == after.y / 2, "pointer (%d, %d) for (%d, %d) on the root", pointer.x,
+          pointer.y, after.x, after.y);
 
     // The picture: the program reads its own pixels; the screen shows them enlarged smoothly.
     Check(form.Point(9, 5) == Red && form.Point(10, 5) == Blue, "Point reads the picture's pixels");
