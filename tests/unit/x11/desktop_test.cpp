@@ -34,7 +34,8 @@ unsigned long RequestsOf(Call call)
 
 TEST(X11Desktop, TheMonitorsAreNotAskedForOnATick)
 {
-    forms::Form form(Small());
+    const forms::FormDefinition d = Small();  // the form keeps a reference to it
+    forms::Form form(d);
     form.Show();
     forms::DoEvents();
     RECT rect{};
