@@ -25,7 +25,7 @@ endif()
 # The forms run time: one interface, one backend.
 file(GLOB forms_backend_sources CONFIGURE_DEPENDS forms/${FORMS_BACKEND}/*.cpp)
 list(FILTER forms_backend_sources EXCLUDE REGEX "/entry\\.cpp$")
-add_library(forms STATIC forms/timer.cpp forms/locale_numbers.cpp ${forms_backend_sources})
+add_library(forms STATIC forms/form.cpp forms/timer.cpp forms/locale_numbers.cpp ${forms_backend_sources})
 target_link_libraries(forms PUBLIC pure PRIVATE strict)
 
 # The program's own code, without the entry point, so that the tests can link it.

@@ -127,4 +127,33 @@ bool Disc::InnerRow(std::int32_t y, std::int32_t& left, std::int32_t& right) con
     return true;
 }
 
+void CircleSpans(const Disc& disc, bool filled, std::int32_t width, std::int32_t height, std::vector<Span>& outline,
+                 std::vector<Span>& inside)
+{
+    // Only the rows and columns inside the area: a huge circle costs no more.
+    const std::int32_t first = std::max<std::int32_t>(disc.Top(), 0);
+    const std::int32_t last = std::min<std::int32_t>(disc.Bottom(), height - 1);
+    const auto add = [width](std::vector<Span>& to, std::int32_t row, std::int32_t left, std::int32_t right) {
+        left = std::max<std::int32_t>(left, 0);
+        right = std::min<std::int32_t>(right, width - 1);
+        if (left <= right)
+            to.push_back(Span{row, left, right});
+    };
+    for (std::int32_t row = first; row <= last; ++row) {
+        std::int32_t left = 0, right = 0, innerLeft = 0, innerRight = 0;
+        if (!disc.Row(row, left, right))
+            continue;
+        const bool hasInside = disc.InnerRow(row, innerLeft, innerRight);
+        // Filled, the inside covers the inner part next; else it must stay as it is.
+        if (!filled && hasInside) {
+            add(outline, row, left, innerLeft - 1);
+            add(outline, row, innerRight + 1, right);
+        } else {
+            add(outline, row, left, right);
+        }
+        if (filled && hasInside)
+            add(inside, row, innerLeft, innerRight);
+    }
+}
+
 } // namespace forms

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace forms {
 
@@ -23,5 +24,16 @@ private:
     double cx_, cy_, r2_;
     std::int32_t top_, bottom_;
 };
+
+// Columns left..right (inclusive) of one row.
+struct Span {
+    std::int32_t row, left, right;
+};
+
+// A circle drawn into a width x height area, as spans within it, to be filled in this order: the
+// outline's, then when filled the inside's, over the outline's (filled, the outline's cover whole
+// rows, so that a row takes one span; else they leave the inside as it is). Added to the lists.
+void CircleSpans(const Disc& disc, bool filled, std::int32_t width, std::int32_t height, std::vector<Span>& outline,
+                 std::vector<Span>& inside);
 
 } // namespace forms

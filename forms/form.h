@@ -81,7 +81,7 @@ public:
     // the fill colour unless the fill style is transparent.
     void Circle(float x, float y, float radius, Color color);
 
-    struct Native;
+    struct State;
 
 protected:
     virtual void Form_Load() {}
@@ -90,12 +90,16 @@ protected:
 
 private:
     friend class Timer;
-    friend struct Native;
-    Native& Loaded();
+    friend struct State;
+    State& Loaded();
+    // A timer of the form's starts with its loading, or at once when it is loaded already.
+    void AddTimer(Timer& timer);
+    void RemoveTimer(const Timer& timer) noexcept;
 
     const FormDefinition& definition_;
     std::vector<Timer*> timers_;
-    std::unique_ptr<Native> native_;
+    std::uintptr_t lastTimerId_ = 0;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace forms

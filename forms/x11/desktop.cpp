@@ -96,9 +96,10 @@ void BringBackWindows()
         if (!window->mapped)
             continue;
         const RECT rect = WindowRect(*window);
-        const RECT reached = Reachable(rect);
-        if (reached.left != rect.left || reached.top != rect.top)
+        if (const std::optional<RECT> area = WorkAreaIfUnseen(rect)) {
+            const RECT reached = IntoArea(rect, *area);
             MoveWindow(*window, reached.left, reached.top);
+        }
     }
 }
 
@@ -121,23 +122,23 @@ const DesktopMonitor& PrimaryDesktopMonitor()
     return primary != monitors.end() ? *primary : monitors.front();
 }
 
-RECT Reachable(const RECT& window)
+std::optional<RECT> WorkAreaIfUnseen(const RECT& window)
 {
     // A window without area still has a place that some monitor shows or not.
     const RECT probe{window.left, window.top, std::max(window.right, window.left + 1),
                      std::max(window.bottom, window.top + 1)};
     const std::vector<DesktopMonitor>& monitors = DesktopMonitors();
     if (std::any_of(monitors.begin(), monitors.end(), [&](const DesktopMonitor& m) { return Overlap(m.area, probe); }))
-        return window;
+        return std::nullopt;
     std::vector<RECT> areas;
     for (const DesktopMonitor& monitor : monitors)
         areas.push_back(monitor.area);
     const RECT nearest = NearestMonitor(areas, probe);
-    const auto monitor = std::find_if(monitors.begin(), monitors.end(), [&](const DesktopMonitor& m) {
-        return m.area.left == nearest.left && m.area.top == nearest.top && m.area.right == nearest.right &&
-               m.area.bottom == nearest.bottom;
-    });
-    return IntoArea(window, monitor->work);
+    for (const DesktopMonitor& monitor : monitors)
+        if (monitor.area.left == nearest.left && monitor.area.top == nearest.top &&
+            monitor.area.right == nearest.right && monitor.area.bottom == nearest.bottom)
+            return monitor.work;
+    return nearest;
 }
 
 bool HandleDesktopEvent(XEvent& event)

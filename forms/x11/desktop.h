@@ -8,6 +8,7 @@
 #include "winapi.h"
 #include "xlib.h"
 
+#include <optional>
 #include <vector>
 
 namespace forms::x11 {
@@ -23,9 +24,9 @@ const VirtualScreen& Mapping();
 // Never empty: without RandR, the whole screen.
 const std::vector<DesktopMonitor>& DesktopMonitors();
 const DesktopMonitor& PrimaryDesktopMonitor();
-// The window's rectangle (the program's), moved fully into the nearest monitor's work area when
-// no monitor shows any of it; else as it is.
-RECT Reachable(const RECT& window);
+// The work area of the monitor nearest to the window's rectangle (the program's) when no monitor
+// shows any of it.
+std::optional<RECT> WorkAreaIfUnseen(const RECT& window);
 
 // An event for the root window: a change of the monitors or the work area renews the desktop and
 // brings back any window left on no monitor. False when the event is of no such kind.

@@ -2,7 +2,7 @@
 
 #include "desktop.h"
 #include "display.h"
-#include "forms/timer.h"
+#include "form_window.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -29,7 +29,44 @@ Clock::time_point NextDue(const TimerSlot& slot, Clock::time_point now)
     return slot.start + ticks * slot.interval;
 }
 
+std::int32_t scopes = 0;
+std::vector<std::unique_ptr<FormWindow>> retired;
+
+TimerSlot* FindSlot(HWND__& window, std::uintptr_t id) noexcept
+{
+    for (TimerSlot& slot : window.timers)
+        if (slot.id == id)
+            return &slot;
+    return nullptr;
+}
+
 } // namespace
+
+HandlerScope::HandlerScope() noexcept
+{
+    ++scopes;
+}
+
+HandlerScope::~HandlerScope()
+{
+    if (--scopes > 0)
+        return;
+    // Freeing a form window runs no handler, so nothing joins the list meanwhile.
+    std::vector<std::unique_ptr<FormWindow>> gone = std::move(retired);
+    retired.clear();
+}
+
+void Retire(std::unique_ptr<FormWindow> form) noexcept
+{
+    if (scopes == 0)
+        return;  // freed here and now
+    try {
+        retired.push_back(std::move(form));
+    } catch (...) {
+        // Without room to keep it, the window had best leak rather than be freed under a handler.
+        static_cast<void>(form.release());
+    }
+}
 
 void DispatchPending()
 {
@@ -39,30 +76,39 @@ void DispatchPending()
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (HWND__* window = FindWindow(event.xany.window))
+        if (HWND__* window = FindWindow(event.xany.window)) {
+            const HandlerScope scope;
             Dispatch(*window, event);
-        else
+        } else {
             HandleDesktopEvent(event);
+        }
     }
 }
 
 void RaiseDueTimers()
 {
     const Clock::time_point now = Clock::now();
-    const std::vector<HWND__*>& windows = Windows();
-    for (std::size_t w = 0; w < windows.size(); ++w) {
-        HWND__* window = windows[w];
-        for (std::size_t t = 0; t < window->timers.size(); ++t) {
-            TimerSlot& slot = window->timers[t];
-            if (slot.due > now)
-                continue;
-            slot.due = NextDue(slot, now);
-            slot.timer->Raise();
-            // A handler that took windows down has changed the list: the rest waits a round.
-            if (w >= windows.size() || windows[w] != window)
-                return;
-            slot.due = NextDue(slot, Clock::now());
+    // Handlers may make and take down windows and timers: what is due is settled first, by
+    // numbers that stay with a window and a timer, and each is looked up again after every tick.
+    std::vector<std::pair<std::uint64_t, std::uintptr_t>> due;
+    for (const HWND__* window : Windows())
+        for (const TimerSlot& slot : window->timers)
+            if (slot.due <= now)
+                due.emplace_back(window->serial, slot.id);
+    for (const auto& [serial, id] : due) {
+        HWND__* window = FindWindowBySerial(serial);
+        TimerSlot* slot = window ? FindSlot(*window, id) : nullptr;
+        if (!slot)
+            continue;
+        slot->due = NextDue(*slot, now);
+        {
+            const HandlerScope scope;
+            RaiseTimer(*window, id);
         }
+        window = FindWindowBySerial(serial);
+        slot = window ? FindSlot(*window, id) : nullptr;
+        if (slot)
+            slot->due = NextDue(*slot, Clock::now());
     }
 }
 

@@ -35,23 +35,32 @@ using Clock = std::chrono::steady_clock;
 
 // A running timer: its ticks fall on whole intervals from its start, however late each is raised.
 struct TimerSlot {
-    Timer* timer;
+    std::uintptr_t id;  // the form's number for it
     Clock::duration interval;
     Clock::time_point start, due;
 };
 
+class FormWindow;
+
 } // namespace x11
 } // namespace forms
 
-// A form's X window and what the window system functions keep of it. It registers itself while
-// it lives, so that a handle of a window gone is recognised as such.
+// A form's X window and what the window system functions keep of it. It is registered from its
+// making until it is taken down, so that a handle of a window gone is recognised as such.
 struct HWND__ {
-    HWND__(forms::Form::Native& owner, Display* connection, Window window, GC context);
-    ~HWND__();  // takes the X window down, with the region it owns
+    HWND__(forms::x11::FormWindow& owner, Display* connection, Window window, GC context);
+    ~HWND__();
     HWND__(const HWND__&) = delete;
     HWND__& operator=(const HWND__&) = delete;
 
-    forms::Form::Native& form;
+    // Takes the X window down, with the region it owns; the object itself lives on until its
+    // owner goes.
+    void TakeDown() noexcept;
+    bool Live() const noexcept { return live; }
+
+    forms::x11::FormWindow& form;
+    const std::uint64_t serial;  // never the same for two windows, as an address may be
+    bool live = true;
     Display* const display;
     const Window id;
     const GC gc;
@@ -73,10 +82,11 @@ namespace forms::x11 {
 // The windows there are now, in the order they were made.
 const std::vector<HWND__*>& Windows() noexcept;
 HWND__* FindWindow(Window id) noexcept;
+HWND__* FindWindowBySerial(std::uint64_t serial) noexcept;
 bool IsLive(HWND window) noexcept;
 
 // A form's window, unmapped, with everything a window manager reads when it maps it.
-std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinition& definition, std::int32_t left,
+std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition& definition, std::int32_t left,
                                          std::int32_t top, std::int32_t width, std::int32_t height);
 
 // The protocol carries positions in 16 bits and sizes in 15: beyond, they would wrap.
@@ -99,8 +109,21 @@ void MoveWindowOnServer(HWND__& window, std::int32_t x, std::int32_t y);
 // Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.
 void AddState(HWND__& window, Atom state);
 
-// Handled by the form the window belongs to (form.cpp).
+// Handled by the form window the window belongs to (form_window.cpp).
 void Dispatch(HWND__& window, const XEvent& event);
-void ClientResized(Form::Native& form);
+void ClientResized(FormWindow& form);
+void RaiseTimer(HWND__& window, std::uintptr_t id);
+
+// While the loop runs a handler, what the handler takes down is freed only once it returns,
+// so that the loop never touches freed memory. Scopes nest; the outermost frees.
+class HandlerScope {
+public:
+    HandlerScope() noexcept;
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+// Frees the form window now, or when the outermost handler scope ends.
+void Retire(std::unique_ptr<FormWindow> form) noexcept;
 
 } // namespace forms::x11

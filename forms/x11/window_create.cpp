@@ -101,7 +101,7 @@ void SetIcon(Display* display, Window window, const wchar_t* name)
 
 } // namespace
 
-std::unique_ptr<HWND__> CreateFormWindow(Form::Native& form, const FormDefinition& definition, std::int32_t left,
+std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition& definition, std::int32_t left,
                                          std::int32_t top, std::int32_t width, std::int32_t height)
 {
     Display* display = Connection();

@@ -44,7 +44,7 @@ void MoveByWindowManager(HWND__* window, Display* display, const Pointer& start)
     for (;;) {
         DispatchPending();
         RaiseDueTimers();
-        if (!IsLive(window) || !QueryPointer(display).held)
+        if (!window->Live() || !QueryPointer(display).held)
             return;
         WaitForWork(PollInterval);
     }
@@ -75,7 +75,7 @@ void MoveByItself(HWND__* window, Display* display, const Pointer& start)
                 heard = true;
             } else if (HWND__* target = FindWindow(event.xany.window)) {
                 Dispatch(*target, event);
-                if (!IsLive(window))
+                if (!window->Live())
                     return;
             } else {
                 HandleDesktopEvent(event);
@@ -92,7 +92,7 @@ void MoveByItself(HWND__* window, Display* display, const Pointer& start)
         if (!grabbed)
             DispatchPending();
         RaiseDueTimers();
-        if (!IsLive(window))
+        if (!window->Live())
             return;
         WaitForWork(grabbed ? std::nullopt : std::optional<Clock::duration>(PollInterval));
     }
@@ -111,6 +111,8 @@ void DragWindow(HWND__& window)
     const Pointer start = QueryPointer(display);
     if (!start.held)
         return;
+    // A handler during the drag may close the window: it stays readable until the drag ends.
+    const HandlerScope scope;
     if (WindowManagerSupports(Atoms().netWmMoveResize))
         MoveByWindowManager(&window, display, start);
     else

@@ -12,6 +12,7 @@ namespace forms::x11 {
 namespace {
 
 std::vector<HWND__*> windows;
+std::uint64_t lastSerial = 0;
 
 // What a window manager reads of the window's place and size. The place counts only until
 // the window is mapped; the run time follows no size a window manager might choose, so it asks
@@ -52,6 +53,14 @@ HWND__* FindWindow(Window id) noexcept
 {
     for (HWND__* window : windows)
         if (window->id == id)
+            return window;
+    return nullptr;
+}
+
+HWND__* FindWindowBySerial(std::uint64_t serial) noexcept
+{
+    for (HWND__* window : windows)
+        if (window->serial == serial)
             return window;
     return nullptr;
 }
@@ -147,18 +156,28 @@ void AddState(HWND__& window, Atom state)
 
 } // namespace forms::x11
 
-HWND__::HWND__(forms::Form::Native& owner, Display* connection, Window window, GC context)
-    : form(owner), display(connection), id(window), gc(context)
+HWND__::HWND__(forms::x11::FormWindow& owner, Display* connection, Window window, GC context)
+    : form(owner), serial(++forms::x11::lastSerial), display(connection), id(window), gc(context)
 {
     forms::x11::windows.push_back(this);
 }
 
 HWND__::~HWND__()
 {
+    TakeDown();
+}
+
+void HWND__::TakeDown() noexcept
+{
+    if (!live)
+        return;
+    live = false;
     auto& windows = forms::x11::windows;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    timers.clear();
     XFreeGC(display, gc);
     XDestroyWindow(display, id);
     if (region)
         DeleteObject(region);
+    region = nullptr;
 }

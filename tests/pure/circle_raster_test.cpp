@@ -1,4 +1,5 @@
 #include "forms/circle_raster.h"
+#include "tests/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -294,5 +296,80 @@ TEST(Disc, EyeOutlineIsAClosedRing)
         EXPECT_TRUE(touches) << "(" << x << ", " << y << ")";
     }
 }
+
+} // namespace
+
+namespace {
+
+// ---- The spans a circle is drawn with ----
+
+struct SpansCase {
+    const char* what;
+    QuarterDisc disc;
+    bool filled;
+    std::int32_t width, height;  // the area drawn into
+};
+
+void PrintTo(const SpansCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class CircleSpans : public testing::TestWithParam<SpansCase> {};
+
+// Drawn in order, outline then inside: the outline colour where the disc has a neighbour outside
+// it, the fill (when filled) where all four neighbours belong, nothing else; no list names a
+// pixel twice.
+TEST_P(CircleSpans, DrawnInOrderPaintTheDiscWithinTheAreaAsOutlineAndInside)
+{
+    const SpansCase& c = GetParam();
+    std::vector<forms::Span> outline, inside;
+    forms::CircleSpans(c.disc.Make(), c.filled, c.width, c.height, outline, inside);
+    Pixels outlinePixels, insidePixels;
+    const auto collect = [&](const std::vector<forms::Span>& spans, Pixels& into) {
+        for (const forms::Span& s : spans) {
+            ASSERT_GE(s.left, 0);
+            ASSERT_LE(s.left, s.right);
+            ASSERT_LT(s.right, c.width);
+            ASSERT_GE(s.row, 0);
+            ASSERT_LT(s.row, c.height);
+            for (std::int32_t x = s.left; x <= s.right; ++x)
+                EXPECT_TRUE(into.insert({x, s.row}).second) << "twice: " << x << "," << s.row;
+        }
+    };
+    collect(outline, outlinePixels);
+    collect(inside, insidePixels);
+    Pixels expectedOutline, expectedInside;
+    for (std::int64_t y = 0; y < c.height; ++y)
+        for (std::int64_t x = 0; x < c.width; ++x) {
+            if (!c.disc.Belongs(x, y))
+                continue;
+            const bool inner = c.disc.Belongs(x - 1, y) && c.disc.Belongs(x + 1, y) && c.disc.Belongs(x, y - 1) &&
+                               c.disc.Belongs(x, y + 1);
+            if (!inner)
+                expectedOutline.insert({x, y});
+            else if (c.filled)
+                expectedInside.insert({x, y});
+        }
+    Pixels shownOutline;
+    for (const auto& pixel : outlinePixels)
+        if (!insidePixels.count(pixel))
+            shownOutline.insert(pixel);
+    EXPECT_EQ(shownOutline, expectedOutline);
+    EXPECT_EQ(insidePixels, expectedInside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Circles, CircleSpans,
+    testing::Values(SpansCase{"filled, inside the area", {20, 16, 12}, true, 12, 10},
+                    SpansCase{"transparent, inside the area", {20, 16, 12}, false, 12, 10},
+                    SpansCase{"fractional centre and radius", {22, 17, 11}, true, 12, 10},
+                    SpansCase{"over the top-left corner", {4, 0, 16}, false, 12, 10},
+                    SpansCase{"past the bottom-right corner", {48, 40, 20}, true, 12, 10},
+                    SpansCase{"far larger than the area", {24, 20, 4000}, false, 12, 10},
+                    SpansCase{"radius 0", {12, 12, 0}, true, 12, 10},
+                    SpansCase{"entirely outside", {-200, -200, 40}, true, 12, 10},
+                    SpansCase{"an area without rows", {20, 16, 12}, true, 12, 0}),
+    testcases::NameFromWhat());
 
 } // namespace

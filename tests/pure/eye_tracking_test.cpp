@@ -1,5 +1,7 @@
 #include "face/eye_tracking.h"
 
+#include "tests/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         PupilCase{"far left on the eye's row", Window, {-851, 294}, {45, 94}, {103.0000f, 92.0057f}},
         PupilCase{"monitor left of and above the primary", {-500, -300, -350, -75}, {-900, -800},
                   {46.1940f, 91.6048f}, {104.0506f, 89.7197f}}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testcases::NameFromWhat());
 
 TEST(EyeTracking, CentresAndDirectionsOfAThreeFourFiveTriangle)
 {

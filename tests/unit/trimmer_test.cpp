@@ -1,8 +1,10 @@
 #include "forms/form.h"
+#include "tests/case_names.h"
 #include "trimmer/c_trimmer.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,11 @@ struct TrimCase {
     std::vector<std::string> kept;
 };
 
+void PrintTo(const TrimCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class Trimming : public testing::TestWithParam<TrimCase> {};
 
 TEST_P(Trimming, KeepsEveryPixelThatDiffersFromTheTopLeftOne)
@@ -101,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"..aaaa", ".a.aaa", "aaaaaa"}, {"..#", ".#."}},
         TrimCase{"a picture smaller than the client area: the background shows and stays", 4, 3,
                  {"..", ".a"}, {"..##", ".###", "####"}}),
-    [](const auto& param) { return "Case" + std::to_string(param.index); });
+    testcases::NameFromWhat());
 
 TEST(TrimForm, AClientAreaWithoutWidthOrHeightShowsNothing)
 {

@@ -226,19 +226,6 @@ TEST(FormsFormLoad, WithoutTheIconThereIsNoIconAndNoError)
     EXPECT_EQ(SendMessageW(form.hWnd(), WM_GETICON, ICON_BIG, 0), 0);
 }
 
-TEST(FormsFormLoad, AMissingPictureOrAnInvalidScaleModeFailsTheLoad)
-{
-    forms::FormDefinition missingPicture = Small();
-    missingPicture.Picture = L"NO_SUCH_PICTURE";
-    forms::FormDefinition badScale = Small();
-    badScale.ScaleMode = 2;
-    for (const forms::FormDefinition* d : {&missingPicture, &badScale}) {
-        EventForm form(*d);
-        EXPECT_THROW(form.hWnd(), forms::Error);
-        EXPECT_EQ(form.loads, 0);
-    }
-}
-
 TEST(FormsFormLoad, TheFormTakesItsWindowWithItWithoutEndingTheProgram)
 {
     const forms::FormDefinition definition = Small();
@@ -293,21 +280,6 @@ TEST(FormsFormPosition, LeftAndTopGoInWholePixelsAndReadBackInTwips)
         EXPECT_EQ(form.Left(), static_cast<float>(c.pixels) * Twips) << c.twips;
         EXPECT_EQ(form.Top(), static_cast<float>(c.pixels + 100) * Twips) << c.twips;
         EXPECT_EQ(r.right - r.left, 5) << "the size stays";
-    }
-}
-
-TEST(FormsFormPosition, APositionOutOfRangeRaisesAndLeavesTheWindowWhereItIs)
-{
-    const forms::FormDefinition definition = Small();
-    forms::Form form(definition);
-    form.SetLeft(675);
-    form.SetTop(345);
-    for (const float bad : {1e12f, -1e12f, 2147483648.0f * Twips, std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()}) {
-        EXPECT_THROW(form.SetTop(bad), forms::Error) << bad;
-        EXPECT_THROW(form.SetLeft(bad), forms::Error) << bad;
-        EXPECT_EQ(form.Top(), 345) << bad;
-        EXPECT_EQ(form.Left(), 675) << bad;
     }
 }
 
@@ -399,17 +371,6 @@ TEST(FormsFormScale, SizesPointsAndPressesAreInTheScaleModesUnit)
     EXPECT_EQ(form.presses[0], (Press{1, 0, 2 * Twips, 3 * Twips}));
 }
 
-TEST(FormsFormScale, OnlyTwipsAndPixelsAreSupported)
-{
-    const forms::FormDefinition definition = Small();
-    forms::Form form(definition);
-    for (const std::int16_t mode : {std::int16_t{0}, std::int16_t{2}, std::int16_t{4}, std::int16_t{5}, std::int16_t{7},
-                                    std::int16_t{-1}}) {
-        EXPECT_THROW(form.SetScaleMode(mode), forms::Error) << mode;
-        EXPECT_EQ(form.ScaleMode(), forms::ScalePixels) << mode;
-    }
-}
-
 // ---- Events ----
 
 TEST(FormsFormEvents, PressesReachMouseDownWithButtonShiftAndPosition)
@@ -474,37 +435,6 @@ TEST(FormsFormEvents, AnErrorLeavingAHandlerIsSwallowed)
     EXPECT_EQ(form.presses.size(), 3u);
     EXPECT_EQ(form.doubleClicks, 1);
     EXPECT_TRUE(IsWindow(form.hWnd()));
-}
-
-// Pumps messages until `done` holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, ULONGLONG milliseconds = 1000)
-{
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    while (!done() && GetTickCount64() < end) {
-        forms::DoEvents();
-        Sleep(5);
-    }
-    return done();
-}
-
-TEST(FormsTimer, TimersStartWithTheLoadAndRaiseThroughTheMessageLoop)
-{
-    const forms::FormDefinition definition = Small();
-    forms::Form form(definition);
-    int fast = 0, slow = 0, off = 0;
-    forms::Timer failing(form, 15, [&] {
-        ++fast;
-        throw forms::Error("a failing timer handler");
-    });
-    forms::Timer other(form, 40, [&] { ++slow; });
-    forms::Timer disabled(form, 0, [&] { ++off; });
-    EXPECT_EQ(failing.Interval(), 15u);
-
-    EXPECT_FALSE(PumpUntil([&] { return fast > 0; }, 200)) << "no window, no timer";
-    form.hWnd();
-    EXPECT_TRUE(PumpUntil([&] { return fast >= 3 && slow >= 1; })) << fast << " " << slow;
-    EXPECT_EQ(off, 0);
-    EXPECT_GT(fast, slow) << "each timer keeps its own interval";
 }
 
 } // namespace

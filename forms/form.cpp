@@ -1,0 +1,283 @@
+#include "forms/form.h"
+
+#include "forms/application.h"
+#include "forms/circle_raster.h"
+#include "forms/errors.h"
+#include "forms/native_window.h"
+#include "forms/numbers.h"
+#include "forms/reach.h"
+#include "forms/timer.h"
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+bool ValidScaleMode(std::int16_t mode) noexcept
+{
+    return mode == ScaleTwips || mode == ScalePixels;
+}
+
+} // namespace
+
+// What a loaded form is: its window and the properties that last as long as the window does.
+struct Form::State final : WindowEvents {
+    explicit State(Form& form) noexcept : owner(form) {}
+
+    double PixelsX(float units) const { return scaleMode == ScaleTwips ? static_cast<double>(units) / twipsX : units; }
+    double PixelsY(float units) const { return scaleMode == ScaleTwips ? static_cast<double>(units) / twipsY : units; }
+    float UnitsX(std::int32_t pixels) const { return static_cast<float>(pixels) * (scaleMode == ScaleTwips ? twipsX : 1.0f); }
+    float UnitsY(std::int32_t pixels) const { return static_cast<float>(pixels) * (scaleMode == ScaleTwips ? twipsY : 1.0f); }
+
+    // An error that leaves a handler ends only that handler.
+    void MouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y) override
+    {
+        try {
+            owner.Form_MouseDown(button, shift, UnitsX(x), UnitsY(y));
+        } catch (...) {
+        }
+    }
+    void DblClick() override
+    {
+        try {
+            owner.Form_DblClick();
+        } catch (...) {
+        }
+    }
+    void TimerTick(std::uintptr_t id) override
+    {
+        for (Timer* timer : owner.timers_)
+            if (timer->id_ == id) {
+                timer->Raise();
+                return;  // the handler may have ended the form
+            }
+    }
+
+    Form& owner;
+    float twipsX = 15, twipsY = 15;
+    std::int16_t scaleMode = ScaleTwips;
+    std::int16_t fillStyle = FillTransparent;
+    Color fillColor = 0;
+    FormLook look;
+    std::vector<Span> outline, inside;  // kept, so that a tick's circles allocate nothing
+    NativeWindowPtr window;             // last: it goes first, while what it reads is still there
+};
+
+Form::Form(const FormDefinition& definition) : definition_(definition) {}
+
+Form::~Form() = default;
+
+Form::State& Form::Loaded()
+{
+    if (state_ && !state_->window->Closed())
+        return *state_;
+    state_.reset();  // what a window closed by the user left
+    if (!ValidScaleMode(definition_.ScaleMode))
+        throw Error("invalid scale mode");
+    auto state = std::make_unique<State>(*this);
+    state->twipsX = Screen.TwipsPerPixelX();
+    state->twipsY = Screen.TwipsPerPixelY();
+    state->scaleMode = definition_.ScaleMode;
+    state->fillStyle = definition_.FillStyle;
+    state->look.backColor = definition_.BackColor & 0xFFFFFFu;
+    state->look.autoRedraw = definition_.AutoRedraw;
+    if (definition_.Picture)
+        state->look.picture = Picture::FromResource(definition_.Picture);
+    const WindowPlace place{RoundToInt32(static_cast<double>(definition_.Left) / state->twipsX),
+                            RoundToInt32(static_cast<double>(definition_.Top) / state->twipsY),
+                            RoundToInt32(static_cast<double>(definition_.ClientWidth) / state->twipsX),
+                            RoundToInt32(static_cast<double>(definition_.ClientHeight) / state->twipsY)};
+    state->window = CreateNativeWindow(definition_, place, state->look, *state);
+    state_ = std::move(state);
+    for (const Timer* timer : timers_)
+        if (timer->Interval() > 0)  // an interval of 0 means the timer is off
+            state_->window->StartTimer(timer->id_, timer->Interval());
+    try {
+        Form_Load();
+    } catch (...) {
+    }
+    return *state_;
+}
+
+void Form::AddTimer(Timer& timer)
+{
+    timer.id_ = ++lastTimerId_;
+    timers_.push_back(&timer);
+    if (state_ && !state_->window->Closed() && timer.Interval() > 0) {
+        try {
+            state_->window->StartTimer(timer.id_, timer.Interval());
+        } catch (...) {
+            timers_.pop_back();
+            throw;
+        }
+    }
+}
+
+void Form::RemoveTimer(const Timer& timer) noexcept
+{
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), &timer), timers_.end());
+    if (state_)
+        state_->window->StopTimer(timer.id_);
+}
+
+HWND Form::hWnd()
+{
+    return Loaded().window->Handle();
+}
+
+float Form::Left()
+{
+    State& state = Loaded();
+    return static_cast<float>(state.window->Outer().left) * state.twipsX;
+}
+
+void Form::SetLeft(float twips)
+{
+    State& state = Loaded();
+    const std::int32_t left = RoundToInt32(static_cast<double>(twips) / state.twipsX);
+    state.window->Move(left, state.window->Outer().top);
+}
+
+float Form::Top()
+{
+    State& state = Loaded();
+    return static_cast<float>(state.window->Outer().top) * state.twipsY;
+}
+
+void Form::SetTop(float twips)
+{
+    State& state = Loaded();
+    const std::int32_t top = RoundToInt32(static_cast<double>(twips) / state.twipsY);
+    state.window->Move(state.window->Outer().left, top);
+}
+
+float Form::Width()
+{
+    State& state = Loaded();
+    return static_cast<float>(state.window->OuterSize().width) * state.twipsX;
+}
+
+float Form::Height()
+{
+    State& state = Loaded();
+    return static_cast<float>(state.window->OuterSize().height) * state.twipsY;
+}
+
+void Form::Show()
+{
+    State& state = Loaded();
+    RECT rect = state.window->Outer();
+    if (const std::optional<RECT> area = state.window->WorkAreaIfUnseen(rect)) {
+        rect = IntoArea(rect, *area);
+        state.window->Move(rect.left, rect.top);
+    }
+    state.window->Show();
+}
+
+std::int16_t Form::ScaleMode()
+{
+    return Loaded().scaleMode;
+}
+
+void Form::SetScaleMode(std::int16_t mode)
+{
+    State& state = Loaded();
+    if (!ValidScaleMode(mode))
+        throw Error("invalid scale mode");
+    state.scaleMode = mode;
+}
+
+float Form::ScaleWidth()
+{
+    State& state = Loaded();
+    return state.UnitsX(state.window->ClientSize().width);
+}
+
+float Form::ScaleHeight()
+{
+    State& state = Loaded();
+    return state.UnitsY(state.window->ClientSize().height);
+}
+
+bool Form::AutoRedraw()
+{
+    return Loaded().look.autoRedraw;
+}
+
+void Form::SetAutoRedraw(bool on)
+{
+    State& state = Loaded();
+    if (on == state.look.autoRedraw)
+        return;
+    state.window->AutoRedrawChanging(on);
+    state.look.autoRedraw = on;
+}
+
+const Picture& Form::Picture()
+{
+    return Loaded().look.picture;
+}
+
+void Form::SetPicture(forms::Picture picture)
+{
+    State& state = Loaded();
+    state.look.picture = std::move(picture);
+    state.window->PictureChanged();
+}
+
+Color Form::Point(float x, float y)
+{
+    State& state = Loaded();
+    const std::int32_t px = RoundToInt32(state.PixelsX(x));
+    const std::int32_t py = RoundToInt32(state.PixelsY(y));
+    // The persistent image has the client area's size, and is the cheaper to ask.
+    const Extent area = state.look.autoRedraw ? state.window->DrawingSize() : state.window->ClientSize();
+    if (px < 0 || py < 0 || px >= area.width || py >= area.height)
+        return NoColor;
+    return state.window->Pixel(px, py);
+}
+
+Color Form::FillColor()
+{
+    return Loaded().fillColor;
+}
+
+void Form::SetFillColor(Color color)
+{
+    Loaded().fillColor = color & 0xFFFFFFu;
+}
+
+void Form::Circle(float x, float y, float radius, Color color)
+{
+    State& state = Loaded();
+    const Extent area = state.window->DrawingSize();
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    const double cx = state.PixelsX(x), cy = state.PixelsY(y), r = state.PixelsX(radius);
+    const bool solid = state.fillStyle == FillSolid;
+    const std::int32_t scale = state.window->ScreenScale();
+    // At most two outline spans and one inside span a row: room for the largest circle at the
+    // first, so that later ones allocate nothing.
+    state.outline.reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.inside.reserve(static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.outline.clear();
+    state.inside.clear();
+    CircleSpans(Disc(cx, cy, r), solid, area.width, area.height, state.outline, state.inside);
+    state.window->FillSpans(color & 0xFFFFFFu, state.outline);
+    if (solid)
+        state.window->FillSpans(state.fillColor, state.inside);
+    if (scale != 1) {
+        // The same circle about the centre of its pixel, at the screen's resolution.
+        state.outline.clear();
+        state.inside.clear();
+        CircleSpans(Disc((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale), solid, area.width * scale,
+                    area.height * scale, state.outline, state.inside);
+        state.window->FillScreenSpans(color & 0xFFFFFFu, state.outline);
+        if (solid)
+            state.window->FillScreenSpans(state.fillColor, state.inside);
+    }
+    state.window->EndDrawing();
+}
+
+} // namespace forms

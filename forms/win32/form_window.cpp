@@ -1,0 +1,477 @@
+// A form's window on Windows: a window of our own class, with the persistent image of AutoRedraw.
+#include "forms/native_window.h"
+
+#include "forms/errors.h"
+#include "forms/numbers.h"
+#include "native.h"
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"FormsRunTimeForm";
+
+std::int32_t windowCount = 0;
+
+// The persistent image of AutoRedraw: a top-down 32-bit DIB section whose pixels are read in
+// place, selected into a memory DC that drawing goes to.
+class Image {
+public:
+    Image(HDC compatible, SIZE size) : width(size.cx), height(size.cy)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size.cx;
+        info.bmiHeader.biHeight = -size.cy;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* pixels = nullptr;
+        bitmap_ = CreateDIBSection(compatible, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        dc = CreateCompatibleDC(compatible);
+        if (!bitmap_ || !dc) {
+            Release();
+            throw Error("cannot create the persistent image");
+        }
+        bits = static_cast<const std::uint32_t*>(pixels);
+        original_ = SelectObject(dc, bitmap_);
+        SelectObject(dc, GetStockObject(DC_BRUSH));
+    }
+    ~Image() { Release(); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    HDC dc = nullptr;
+    const std::uint32_t* bits = nullptr;
+    std::int32_t width, height;
+
+private:
+    void Release() noexcept
+    {
+        if (dc) {
+            if (original_)
+                SelectObject(dc, original_);
+            DeleteDC(dc);
+        }
+        if (bitmap_)
+            DeleteObject(bitmap_);
+    }
+
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ original_ = nullptr;
+};
+
+void Fill(HDC dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+{
+    if (width > 0 && height > 0)
+        PatBlt(dc, x, y, width, height, PATCOPY);
+}
+
+} // namespace
+
+namespace win32 {
+
+std::int32_t FormWindows() noexcept
+{
+    return windowCount;
+}
+
+} // namespace win32
+
+namespace {
+
+class FormWindow final : public NativeWindow {
+public:
+    FormWindow(const FormLook& look, WindowEvents& events) noexcept : look_(look), events_(events) {}
+    ~FormWindow();
+
+    void Create(const FormDefinition& definition, const WindowPlace& place);
+
+    HWND Handle() const noexcept override { return window_; }
+    bool Closed() const noexcept override { return window_ == nullptr; }
+    // Windows itself keeps a window destroyed inside its own procedure until the procedure returns.
+    void Close() noexcept override { delete this; }
+
+    RECT Outer() const override;
+    Extent OuterSize() const override;
+    Extent ClientSize() const noexcept override;
+    void Move(std::int32_t left, std::int32_t top) override;
+    std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const override;
+    void Show() override;
+
+    void PictureChanged() override;
+    void AutoRedrawChanging(bool on) override;
+    Extent DrawingSize() const noexcept override;
+    Color Pixel(std::int32_t x, std::int32_t y) const override;
+    void FillSpans(Color color, const std::vector<Span>& spans) override;
+    // Windows itself scales the window of a program that knows nothing of DPI.
+    std::int32_t ScreenScale() const noexcept override { return 1; }
+    void FillScreenSpans(Color, const std::vector<Span>&) override {}
+    void EndDrawing() override;
+
+    void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;
+    void StopTimer(std::uintptr_t id) noexcept override;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l);
+
+    void PaintBackground(HDC target, SIZE size) const;
+    void RenewImage(bool keepDrawing);
+    void Paint(HWND hwnd);
+    void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
+
+    const FormLook& look_;
+    WindowEvents& events_;
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;        // the window's own, for good (CS_OWNDC)
+    bool created_ = false;    // CreateWindowEx has returned
+    bool releasing_ = false;  // the form destroys its window itself: that ends nothing
+    std::unique_ptr<Image> image_;  // while AutoRedraw is on and the client area is not empty
+    // What the drawing since the last EndDrawing covered, to be shown from the image.
+    std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
+    bool touched_ = false;
+};
+
+FormWindow::~FormWindow()
+{
+    if (window_) {
+        releasing_ = true;
+        DestroyWindow(window_);
+    }
+}
+
+void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+{
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    static const bool registered = [instance] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        // An own DC keeps its state, so a tick draws without asking for one.
+        windowClass.style = CS_DBLCLKS | CS_OWNDC;
+        windowClass.lpfnWndProc = &Procedure;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = ClassName;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (!registered)
+        throw Error("cannot register the window class");
+
+    DWORD style = WS_POPUP;
+    if (definition.BorderStyle != BorderNone) {
+        style = WS_OVERLAPPEDWINDOW;
+        if (!definition.MinButton)
+            style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
+        if (!definition.MaxButton)
+            style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
+    }
+    const DWORD exStyle = definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW;
+    RECT outer{0, 0, place.clientWidth, place.clientHeight};
+    if (!AdjustWindowRectEx(&outer, style, FALSE, exStyle))
+        throw Error("cannot work out the window's size");
+
+    // Hidden until Show; the procedure learns of this object with WM_NCCREATE.
+    if (!CreateWindowExW(exStyle, ClassName, definition.Caption ? definition.Caption : L"", style, place.left,
+                         place.top, Subtract(outer.right, outer.left), Subtract(outer.bottom, outer.top), nullptr,
+                         nullptr, instance, this) ||
+        !window_)
+        throw Error("cannot create the window");
+    created_ = true;
+    dc_ = GetDC(window_);
+    if (!dc_)
+        throw Error("the window has no device context");
+    SelectObject(dc_, GetStockObject(DC_BRUSH));
+
+    if (definition.Icon) {
+        // Shared icons belong to the system, which frees them with the module.
+        const struct {
+            WPARAM which;
+            int width, height;
+        } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+        for (const auto& icon : icons)
+            if (const HANDLE handle = LoadImageW(instance, definition.Icon, IMAGE_ICON, GetSystemMetrics(icon.width),
+                                                 GetSystemMetrics(icon.height), LR_SHARED))
+                SendMessageW(window_, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(handle));
+    }
+
+    if (look_.autoRedraw)
+        RenewImage(false);
+}
+
+LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == WM_NCCREATE) {
+        auto* native = static_cast<FormWindow*>(reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams);
+        const LRESULT result = DefWindowProcW(window, message, w, l);
+        if (result) {
+            native->window_ = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+            ++windowCount;
+        }
+        return result;
+    }
+    auto* native = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return native ? native->Handle(window, message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel, so erasing first would only flicker
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
+    case WM_SIZE:
+        if (look_.autoRedraw && w != SIZE_MINIMIZED) {
+            const Extent size = ClientSize();
+            if (!image_ || image_->width != size.width || image_->height != size.height) {
+                try {
+                    RenewImage(true);
+                } catch (...) {
+                    image_.reset();
+                }
+            }
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        MouseDown(LeftButton, w, l);
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        MouseDown(RightButton, w, l);
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        MouseDown(MiddleButton, w, l);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        // The second press of a double-click is this, not another MouseDown.
+        events_.DblClick();
+        return 0;
+    case WM_TIMER:
+        events_.TimerTick(w);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_NCDESTROY: {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        dc_ = nullptr;
+        // The user closed the last window: the program has nothing left to do.
+        if (--windowCount == 0 && created_ && !releasing_)
+            PostQuitMessage(0);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, w, l);
+}
+
+RECT FormWindow::Outer() const
+{
+    RECT rect{};
+    if (!GetWindowRect(window_, &rect))
+        throw Error("cannot read the window's position");
+    return rect;
+}
+
+Extent FormWindow::OuterSize() const
+{
+    const RECT rect = Outer();
+    return Extent{Subtract(rect.right, rect.left), Subtract(rect.bottom, rect.top)};
+}
+
+Extent FormWindow::ClientSize() const noexcept
+{
+    RECT rect{};
+    if (!GetClientRect(window_, &rect))
+        return Extent{0, 0};
+    return Extent{rect.right, rect.bottom};
+}
+
+void FormWindow::Move(std::int32_t left, std::int32_t top)
+{
+    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+{
+    if (MonitorFromRect(&outer, MONITOR_DEFAULTTONULL))
+        return std::nullopt;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&outer, MONITOR_DEFAULTTONEAREST), &monitor))
+        return std::nullopt;
+    return monitor.rcWork;
+}
+
+void FormWindow::Show()
+{
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+}
+
+// The bare picture on the background colour, each pixel painted once.
+void FormWindow::PaintBackground(HDC target, SIZE size) const
+{
+    const forms::Picture& picture = look_.picture;
+    const std::int32_t shownWidth = std::clamp(picture.Width(), 0, static_cast<std::int32_t>(size.cx));
+    const std::int32_t shownHeight = std::clamp(picture.Height(), 0, static_cast<std::int32_t>(size.cy));
+    SetDCBrushColor(target, look_.backColor);
+    Fill(target, shownWidth, 0, size.cx - shownWidth, shownHeight);
+    Fill(target, 0, shownHeight, size.cx, size.cy - shownHeight);
+    if (shownWidth > 0 && shownHeight > 0) {
+        const HDC source = CreateCompatibleDC(target);
+        if (source) {
+            const HGDIOBJ original = SelectObject(source, picture.native()->bitmap);
+            BitBlt(target, 0, 0, shownWidth, shownHeight, source, 0, 0, SRCCOPY);
+            SelectObject(source, original);
+            DeleteDC(source);
+        }
+    }
+}
+
+void FormWindow::RenewImage(bool keepDrawing)
+{
+    const Extent client = ClientSize();
+    if (client.width <= 0 || client.height <= 0) {
+        image_.reset();
+        return;
+    }
+    const SIZE size{client.width, client.height};
+    auto fresh = std::make_unique<Image>(dc_, size);
+    PaintBackground(fresh->dc, size);
+    if (keepDrawing && image_)
+        BitBlt(fresh->dc, 0, 0, std::min(image_->width, fresh->width), std::min(image_->height, fresh->height),
+               image_->dc, 0, 0, SRCCOPY);
+    // Pixel reads go to the memory behind the image, past GDI's batch.
+    GdiFlush();
+    image_ = std::move(fresh);
+}
+
+void FormWindow::Paint(HWND hwnd)
+{
+    PAINTSTRUCT paint;
+    const HDC target = BeginPaint(hwnd, &paint);
+    if (target) {
+        if (image_) {
+            const RECT& r = paint.rcPaint;
+            BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, image_->dc, r.left, r.top, SRCCOPY);
+        } else if (!look_.autoRedraw) {
+            const Extent client = ClientSize();
+            PaintBackground(target, SIZE{client.width, client.height});
+        }
+    }
+    EndPaint(hwnd, &paint);
+}
+
+void FormWindow::MouseDown(std::int16_t button, WPARAM w, LPARAM l)
+{
+    int shift = 0;
+    if (w & MK_SHIFT)
+        shift |= ShiftMask;
+    if (w & MK_CONTROL)
+        shift |= CtrlMask;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= AltMask;
+    const auto x = static_cast<std::int16_t>(LOWORD(l));
+    const auto y = static_cast<std::int16_t>(HIWORD(l));
+    events_.MouseDown(button, static_cast<std::int16_t>(shift), x, y);
+}
+
+void FormWindow::PictureChanged()
+{
+    if (look_.autoRedraw)
+        RenewImage(false);
+    InvalidateRect(window_, nullptr, FALSE);
+    UpdateWindow(window_);
+}
+
+void FormWindow::AutoRedrawChanging(bool on)
+{
+    if (on)
+        RenewImage(false);
+    else
+        image_.reset();
+}
+
+Extent FormWindow::DrawingSize() const noexcept
+{
+    if (look_.autoRedraw)
+        return image_ ? Extent{image_->width, image_->height} : Extent{};
+    return ClientSize();
+}
+
+Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
+{
+    if (look_.autoRedraw) {
+        if (!image_ || x >= image_->width || y >= image_->height)
+            return NoColor;
+        return win32::FromDibPixel(
+            image_->bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(image_->width) + static_cast<std::size_t>(x)]);
+    }
+    const COLORREF color = GetPixel(dc_, x, y);
+    return color == CLR_INVALID ? NoColor : color;
+}
+
+void FormWindow::FillSpans(Color color, const std::vector<Span>& spans)
+{
+    const HDC target = look_.autoRedraw ? image_->dc : dc_;
+    SetDCBrushColor(target, color);
+    for (const Span& span : spans)
+        PatBlt(target, span.left, span.row, span.right - span.left + 1, 1, PATCOPY);
+    if (!look_.autoRedraw)
+        return;
+    for (const Span& span : spans) {
+        if (!touched_) {
+            touched_ = true;
+            touchedLeft_ = span.left;
+            touchedTop_ = span.row;
+            touchedRight_ = span.right + 1;
+            touchedBottom_ = span.row + 1;
+        }
+        touchedLeft_ = std::min(touchedLeft_, span.left);
+        touchedTop_ = std::min(touchedTop_, span.row);
+        touchedRight_ = std::max(touchedRight_, span.right + 1);
+        touchedBottom_ = std::max(touchedBottom_, span.row + 1);
+    }
+}
+
+void FormWindow::EndDrawing()
+{
+    if (!touched_)
+        return;
+    touched_ = false;
+    GdiFlush();
+    const RECT touched{touchedLeft_, touchedTop_, touchedRight_, touchedBottom_};
+    InvalidateRect(window_, &touched, FALSE);
+}
+
+void FormWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
+{
+    SetTimer(window_, id, milliseconds, nullptr);
+}
+
+void FormWindow::StopTimer(std::uintptr_t id) noexcept
+{
+    if (window_)
+        KillTimer(window_, id);
+}
+
+} // namespace
+
+NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
+                                   WindowEvents& events)
+{
+    NativeWindowPtr window(new FormWindow(look, events));
+    static_cast<FormWindow&>(*window).Create(definition, place);
+    return window;
+}
+
+} // namespace forms

@@ -1,0 +1,386 @@
+#include "form_window.h"
+
+#include "forms/errors.h"
+#include "forms/numbers.h"
+#include "desktop.h"
+#include "display.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace forms::x11 {
+
+namespace {
+
+// Two presses of the left button this close make a double-click: X has no setting for it, and
+// these are the usual desktop values.
+constexpr unsigned long DoubleClickMilliseconds = 400;
+constexpr int DoubleClickPixels = 4;
+
+} // namespace
+
+void SpanBatch::Begin(Display* display, Window window, GC gc, unsigned long pixel) noexcept
+{
+    display_ = display;
+    window_ = window;
+    gc_ = gc;
+    XSetForeground(display, gc, pixel);
+}
+
+void SpanBatch::Add(std::int32_t left, std::int32_t row, std::int32_t right) noexcept
+{
+    if (count_ == static_cast<int>(rects_.size()))
+        Send();
+    // Within the client area, which X limits to 16 bits.
+    rects_[static_cast<std::size_t>(count_++)] = XRectangle{static_cast<short>(left), static_cast<short>(row),
+                                                           static_cast<unsigned short>(right - left + 1), 1};
+}
+
+void SpanBatch::Send() noexcept
+{
+    if (count_ > 0)
+        XFillRectangles(display_, window_, gc_, rects_.data(), count_);
+    count_ = 0;
+}
+
+void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+{
+    format_ = ScreenFormat(Connection());
+    window_ = CreateFormWindow(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
+                               std::max(place.clientHeight, 0));
+    RenewBuffers(false);
+}
+
+void FormWindow::Close() noexcept
+{
+    events_ = nullptr;
+    if (window_)
+        window_->TakeDown();
+    Retire(std::unique_ptr<FormWindow>(this));
+}
+
+// The buffers at the window's client size; the drawing that fits stays when asked to.
+void FormWindow::RenewBuffers(bool keepDrawing)
+{
+    const std::vector<Color> old = std::move(pixels_), oldScreen = std::move(screenPixels_);
+    const std::int32_t oldWidth = width_, oldHeight = height_, oldScreenWidth = screenWidth_, oldScale = scale_;
+    scale_ = Mapping().Scale();  // the desktop's, which may have changed meanwhile
+    width_ = window_->width;
+    height_ = window_->height;
+    screenWidth_ = width_ * scale_;
+    screenHeight_ = height_ * scale_;
+    RenewBare();
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    if (scale_ != 1)
+        screenPixels_.resize(static_cast<std::size_t>(screenWidth_) * static_cast<std::size_t>(screenHeight_));
+    ShowBare(0, 0, width_, height_);
+    if (!keepDrawing)
+        return;
+    const auto keep = [](const std::vector<Color>& from, std::int32_t fromWidth, std::vector<Color>& to,
+                         std::int32_t toWidth, std::int32_t w, std::int32_t h) {
+        for (std::int32_t y = 0; y < h; ++y)
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(y) * fromWidth, w,
+                        to.begin() + static_cast<std::ptrdiff_t>(y) * toWidth);
+    };
+    const std::int32_t w = std::min(width_, oldWidth), h = std::min(height_, oldHeight);
+    keep(old, oldWidth, pixels_, width_, w, h);
+    if (scale_ == 1)
+        return;
+    if (scale_ == oldScale) {
+        keep(oldScreen, oldScreenWidth, screenPixels_, screenWidth_, w * scale_, h * scale_);
+        return;
+    }
+    // At another scale what was drawn comes back enlarged from the program's pixels; the
+    // picture beneath stays smooth.
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) {
+            const Color color = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+            if (color == Bare(x, y))
+                continue;
+            for (std::int32_t row = y * scale_; row < (y + 1) * scale_; ++row)
+                std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(row) * screenWidth_ + x * scale_, scale_,
+                            color);
+        }
+}
+
+void FormWindow::RenewBare()
+{
+    barePicture_.Reset(window_->display, window_->id, window_->gc, screenWidth_, screenHeight_,
+                       [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
+    staging_.Reset(window_->display, 0, 0);
+}
+
+Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
+{
+    const Picture::Native* shown = look_.picture.native();
+    return shown && x < shown->width && y < shown->height ? shown->At(x, y) : look_.backColor;
+}
+
+// A screen pixel of the bare picture enlarged: each channel weighed between the four nearest of
+// the program's pixels, from their centres.
+Color FormWindow::ScreenBare(std::int32_t x, std::int32_t y) const noexcept
+{
+    if (scale_ == 1)
+        return Bare(x, y);
+    const double fx = std::max((x + 0.5) / scale_ - 0.5, 0.0), fy = std::max((y + 0.5) / scale_ - 0.5, 0.0);
+    const std::int32_t x0 = static_cast<std::int32_t>(fx), y0 = static_cast<std::int32_t>(fy);
+    const std::int32_t x1 = std::min(x0 + 1, width_ - 1), y1 = std::min(y0 + 1, height_ - 1);
+    const double ax = fx - x0, ay = fy - y0;
+    const Color corners[4] = {Bare(x0, y0), Bare(x1, y0), Bare(x0, y1), Bare(x1, y1)};
+    const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    Color mixed = 0;
+    for (const unsigned shift : {0u, 8u, 16u}) {
+        double channel = 0;
+        for (int i = 0; i < 4; ++i)
+            channel += weights[i] * static_cast<double>((corners[i] >> shift) & 0xFFu);
+        mixed |= static_cast<Color>(std::min(channel + 0.5, 255.0)) << shift;
+    }
+    return mixed;
+}
+
+// The bare picture into `pixels_` over the rectangle, which lies inside the client area, and
+// into the screen's pixels under it.
+void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
+{
+    for (std::int32_t row = y; row < y + h; ++row) {
+        Color* line = pixels_.data() + static_cast<std::ptrdiff_t>(row) * width_;
+        for (std::int32_t column = x; column < x + w; ++column)
+            line[column] = Bare(column, row);
+    }
+    if (scale_ == 1)
+        return;
+    for (std::int32_t row = y * scale_; row < (y + h) * scale_; ++row) {
+        Color* line = screenPixels_.data() + static_cast<std::ptrdiff_t>(row) * screenWidth_;
+        for (std::int32_t column = x * scale_; column < (x + w) * scale_; ++column)
+            line[column] = ScreenBare(column, row);
+    }
+}
+
+// What Expose asks for, in the screen's pixels: the persistent image, or else the bare picture,
+// which the window then shows again.
+void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
+{
+    const std::int32_t right = std::min(x + w, screenWidth_), bottom = std::min(y + h, screenHeight_);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x >= right || y >= bottom)
+        return;
+    w = right - x;
+    h = bottom - y;
+    if (look_.autoRedraw) {
+        // Made at the first need, not for every scan of a hidden window.
+        if (staging_.Empty())
+            staging_.Reset(window_->display, screenWidth_, screenHeight_);
+        staging_.Store(Shown(), x, y, w, h);
+        staging_.Put(window_->display, window_->id, window_->gc, x, y, w, h);
+        return;
+    }
+    barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
+    // The program's pixels that the rectangle touches.
+    const std::int32_t left = x / scale_, top = y / scale_;
+    ShowBare(left, top, (right + scale_ - 1) / scale_ - left, (bottom + scale_ - 1) / scale_ - top);
+}
+
+void FormWindow::Press(const XButtonEvent& event)
+{
+    std::int16_t button = 0;
+    switch (event.button) {
+    case Button1: button = LeftButton; break;
+    case Button2: button = MiddleButton; break;
+    case Button3: button = RightButton; break;
+    default: return;  // the wheel
+    }
+    if (button == LeftButton) {
+        // Server time is 32 bits of milliseconds and wraps.
+        const unsigned long elapsed = (event.time - clickTime_) & 0xFFFFFFFFu;
+        const bool second = clickPending_ && elapsed <= DoubleClickMilliseconds &&
+                            std::abs(event.x_root - clickX_) <= DoubleClickPixels &&
+                            std::abs(event.y_root - clickY_) <= DoubleClickPixels;
+        clickPending_ = !second;  // after a double-click the next press starts over
+        clickTime_ = event.time;
+        clickX_ = event.x_root;
+        clickY_ = event.y_root;
+        if (second) {
+            if (events_)
+                events_->DblClick();
+            return;
+        }
+    } else {
+        clickPending_ = false;
+    }
+    int shift = 0;
+    if (event.state & XShiftMask)
+        shift |= ShiftMask;
+    if (event.state & ControlMask)
+        shift |= CtrlMask;
+    if (event.state & Mod1Mask)
+        shift |= AltMask;
+    if (events_)
+        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.x / scale_, event.y / scale_);
+}
+
+void FormWindow::Dispatch(const XEvent& event)
+{
+    switch (event.type) {
+    case Expose:
+        Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        break;
+    case ButtonPress:
+        Press(event.xbutton);
+        break;
+    case ClientMessage:
+        // Closed by the user: the form loads anew when next used, as on Windows.
+        if (event.xclient.message_type == Atoms().wmProtocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == Atoms().wmDeleteWindow)
+            window_->TakeDown();
+        break;
+    default:
+        break;
+    }
+}
+
+void FormWindow::Resized()
+{
+    if (window_)  // not while the window is being made: the buffers come after it
+        RenewBuffers(look_.autoRedraw);
+}
+
+void FormWindow::Tick(std::uintptr_t id)
+{
+    if (events_)
+        events_->TimerTick(id);
+}
+
+RECT FormWindow::Outer() const
+{
+    return WindowRect(*window_);
+}
+
+// The frame a window manager may add is its own; the program's outer size is its client size.
+Extent FormWindow::OuterSize() const
+{
+    return Extent{window_->width, window_->height};
+}
+
+Extent FormWindow::ClientSize() const noexcept
+{
+    return Extent{width_, height_};
+}
+
+void FormWindow::Move(std::int32_t left, std::int32_t top)
+{
+    MoveWindow(*window_, left, top);
+}
+
+std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+{
+    return x11::WorkAreaIfUnseen(outer);
+}
+
+void FormWindow::Show()
+{
+    XMapRaised(window_->display, window_->id);
+    window_->mapped = true;
+    XFlush(window_->display);
+}
+
+void FormWindow::PictureChanged()
+{
+    RenewBare();
+    ShowBare(0, 0, width_, height_);
+    if (window_->mapped)
+        Repaint(0, 0, screenWidth_, screenHeight_);
+}
+
+// Turned on, the image starts from the bare picture; turned off, the window keeps showing what
+// it shows.
+void FormWindow::AutoRedrawChanging(bool on)
+{
+    if (on)
+        ShowBare(0, 0, width_, height_);
+}
+
+Extent FormWindow::DrawingSize() const noexcept
+{
+    return Extent{width_, height_};
+}
+
+Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
+{
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+void FormWindow::FillSpans(Color color, const std::vector<Span>& spans)
+{
+    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows. On a scaled
+    // desktop the window takes the screen's spans instead.
+    const bool toWindow = window_->mapped && scale_ == 1;
+    if (toWindow)
+        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+    for (const Span& span : spans) {
+        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * width_ + span.left,
+                    span.right - span.left + 1, color);
+        if (toWindow)
+            spans_.Add(span.left, span.row, span.right);
+    }
+    spans_.Send();
+}
+
+void FormWindow::FillScreenSpans(Color color, const std::vector<Span>& spans)
+{
+    const bool toWindow = window_->mapped;
+    if (toWindow)
+        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+    for (const Span& span : spans) {
+        std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * screenWidth_ + span.left,
+                    span.right - span.left + 1, color);
+        if (toWindow)
+            spans_.Add(span.left, span.row, span.right);
+    }
+    spans_.Send();
+}
+
+void FormWindow::EndDrawing() {}
+
+void FormWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
+{
+    const Clock::time_point now = Clock::now();
+    const Clock::duration interval = std::chrono::milliseconds(milliseconds);
+    window_->timers.push_back({id, interval, now, now + interval});
+}
+
+void FormWindow::StopTimer(std::uintptr_t id) noexcept
+{
+    auto& timers = window_->timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const TimerSlot& slot) { return slot.id == id; }),
+                 timers.end());
+}
+
+void Dispatch(HWND__& window, const XEvent& event)
+{
+    window.form.Dispatch(event);
+}
+
+void ClientResized(FormWindow& form)
+{
+    form.Resized();
+}
+
+void RaiseTimer(HWND__& window, std::uintptr_t id)
+{
+    window.form.Tick(id);
+}
+
+} // namespace forms::x11
+
+namespace forms {
+
+NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
+                                   WindowEvents& events)
+{
+    NativeWindowPtr window(new x11::FormWindow(look, events));
+    static_cast<x11::FormWindow&>(*window).Create(definition, place);
+    return window;
+}
+
+} // namespace forms

@@ -1,0 +1,98 @@
+#pragma once
+// A form's window on X11: the X window, the client area's pixels in memory and the input.
+#include "forms/native_window.h"
+#include "native.h"
+#include "screen_image.h"
+
+#include <array>
+
+namespace forms::x11 {
+
+// Spans of one colour for the window, sent in as few requests as a fixed buffer allows; nothing
+// is flushed here, so a tick's circles leave together when the loop next waits.
+class SpanBatch {
+public:
+    void Begin(Display* display, Window window, GC gc, unsigned long pixel) noexcept;
+    void Add(std::int32_t left, std::int32_t row, std::int32_t right) noexcept;
+    void Send() noexcept;
+
+private:
+    std::array<XRectangle, 256> rects_{};
+    int count_ = 0;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+};
+
+class FormWindow final : public NativeWindow {
+public:
+    FormWindow(const FormLook& look, WindowEvents& events) noexcept : look_(look), events_(&events) {}
+    ~FormWindow() = default;
+
+    void Create(const FormDefinition& definition, const WindowPlace& place);
+
+    HWND Handle() const noexcept override { return window_.get(); }
+    bool Closed() const noexcept override { return !window_->Live(); }
+    void Close() noexcept override;
+
+    RECT Outer() const override;
+    Extent OuterSize() const override;
+    Extent ClientSize() const noexcept override;
+    void Move(std::int32_t left, std::int32_t top) override;
+    std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const override;
+    void Show() override;
+
+    void PictureChanged() override;
+    void AutoRedrawChanging(bool on) override;
+    Extent DrawingSize() const noexcept override;
+    Color Pixel(std::int32_t x, std::int32_t y) const override;
+    void FillSpans(Color color, const std::vector<Span>& spans) override;
+    std::int32_t ScreenScale() const noexcept override { return scale_; }
+    void FillScreenSpans(Color color, const std::vector<Span>& spans) override;
+    void EndDrawing() override;
+
+    void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;
+    void StopTimer(std::uintptr_t id) noexcept override;
+
+    // From the event loop and the window functions.
+    void Dispatch(const XEvent& event);
+    void Resized();
+    void Tick(std::uintptr_t id);
+
+private:
+    void RenewBuffers(bool keepDrawing);
+    void RenewBare();
+    Color Bare(std::int32_t x, std::int32_t y) const noexcept;
+    Color ScreenBare(std::int32_t x, std::int32_t y) const noexcept;
+    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
+    void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+    void Press(const XButtonEvent& event);
+    // What the window shows, in the screen's pixels.
+    const std::vector<Color>& Shown() const noexcept { return scale_ == 1 ? pixels_ : screenPixels_; }
+
+    const FormLook& look_;
+    WindowEvents* events_;  // none once the form lets go of the window
+    std::unique_ptr<HWND__> window_;
+    PixelFormat format_;
+
+    // The client area's pixels in memory, read by Point without asking the server: the
+    // persistent image while AutoRedraw is on, else what the window was last painted with (the
+    // server keeps no copy to read back cheaply). The bare picture, the picture on the
+    // background, the server keeps for Expose.
+    std::int32_t width_ = 0, height_ = 0;
+    std::vector<Color> pixels_;
+    // On a scaled desktop the window shows more pixels than the program counts: these, the
+    // picture smoothly enlarged and the circles drawn at the screen's resolution. Empty at 1.
+    std::int32_t scale_ = 1;
+    std::int32_t screenWidth_ = 0, screenHeight_ = 0;
+    std::vector<Color> screenPixels_;
+    ServerPicture barePicture_;
+    ScreenImage staging_;  // parts of Shown() on their way to the window; made when needed
+    SpanBatch spans_;
+
+    bool clickPending_ = false;  // the last press was a left one that may begin a double-click
+    Time clickTime_ = 0;
+    int clickX_ = 0, clickY_ = 0;
+};
+
+} // namespace forms::x11

@@ -1,0 +1,130 @@
+#pragma once
+// What the X11 backend's tests share: the server, forms of a known look, and waiting for the loop.
+#include "form_testing.h"
+#include "forms/application.h"
+#include "forms/errors.h"
+#include "forms/form.h"
+#include "forms/numbers.h"
+#include "forms/text.h"
+#include "forms/timer.h"
+#include "temp_folder.h"
+#include "winapi.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/x11/display.h"
+#include "forms/x11/image_files.h"
+#include "forms/x11/native.h"
+#include "forms/x11/properties.h"
+#include "forms/winapi_x11/region.h"
+#include "forms/x11/resources.h"
+
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace x11test {
+
+using namespace formtest;
+
+// A copy of this test program started with this variable set writes what it learns about
+// itself to the file it names and ends, before any test runs.
+constexpr char ProbeVariable[] = "FORMS_X11_PROBE_REPORT";
+
+inline Display* Server()
+{
+    return forms::x11::Connection();
+}
+
+// Every request the backend has made is carried out, and every event it caused has arrived.
+inline void Settle()
+{
+    XSync(Server(), False);
+}
+
+inline Window IdOf(forms::Form& form)
+{
+    return form.hWnd()->id;
+}
+
+inline bool Viewable(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(Server(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+inline std::vector<unsigned long> Property(Window window, const char* name, Atom type)
+{
+    return forms::x11::Property32(Server(), window, XInternAtom(Server(), name, False), type);
+}
+
+inline bool Has(const std::vector<unsigned long>& items, const char* atomName)
+{
+    const Atom atom = XInternAtom(Server(), atomName, False);
+    return std::find(items.begin(), items.end(), atom) != items.end();
+}
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        Set(value);
+    }
+    ~ScopedVariable() { Set(old_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) const
+    {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+
+inline HRGN RegionOf(const std::vector<RECT>& rects)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : rects) {
+        HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+    }
+    return region;
+}
+
+inline int RegionKind(HWND window)
+{
+    HRGN copy = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(window, copy);
+    DeleteObject(copy);
+    return kind;
+}
+
+} // namespace x11test

@@ -1,0 +1,107 @@
+// Text as the X11 backend converts it.
+#include "support.h"
+
+namespace {
+
+using namespace x11test;
+
+// ---- Text ----
+
+TEST(X11Text, AnsiIsUtf8AndRoundTrips)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::wstring text;
+        std::string utf8;
+    } cases[] = {
+        {L"", ""},
+        {L"Top=345", "Top=345"},
+        {L"/home/\u00e9t\u00e9/Glimmerkin.ini", "/home/\xc3\xa9t\xc3\xa9/Glimmerkin.ini"},
+        {L"\u20ac \u0434\u043e\u043c", "\xe2\x82\xac \xd0\xb4\xd0\xbe\xd0\xbc"},
+        {L"\U0001F600", "\xf0\x9f\x98\x80"},
+        {L"with\0nul"s, "with\0nul"s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(forms::ToAnsi(c.text), c.utf8);
+        EXPECT_EQ(forms::FromAnsi(c.utf8), c.text);
+    }
+}
+
+TEST(X11Text, WhatIsNoUtf8BecomesTheReplacementCharacter)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"a lone continuation byte", "a\x80z", L"a\ufffdz"},
+        {"a Latin-1 byte", "caf\xe9", L"caf\ufffd"},
+        {"an overlong form", "\xc0\xaf", L"\ufffd\ufffd"},
+        {"a surrogate", "\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},
+        {"a sequence cut short, then ASCII", "\xe2\x82z", L"\ufffdz"},
+        {"a sequence cut short at the end", "ok\xf0\x9f\x98", L"ok\ufffd"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(forms::FromAnsi(c.bytes), c.text) << c.what;
+    // What no UTF-8 can hold: a surrogate, a value past U+10FFFF.
+    const std::wstring invalid = {static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0x110000)};
+    EXPECT_EQ(forms::ToAnsi(invalid), "\xef\xbf\xbdx\xef\xbf\xbd");
+}
+
+TEST(X11Text, CaseFollowsTheLettersOfEveryScriptAndLeavesTheRest)
+{
+    const struct {
+        std::wstring lower, upper;
+    } cases[] = {
+        {L"tarvell's glimmerkin", L"TARVELL'S GLIMMERKIN"},
+        {L"\u00e9", L"\u00c9"},
+        {L"\u00e4\u00f6\u00fc \u00e8", L"\u00c4\u00d6\u00dc \u00c8"},
+        {L"\u03b1\u03b2\u03b3 \u0434\u043e\u043c", L"\u0391\u0392\u0393 \u0414\u041e\u041c"},
+        {L"/12-34_(x).ini", L"/12-34_(X).INI"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(forms::UpperCase(c.lower), c.upper);
+        EXPECT_EQ(forms::LowerCase(c.upper), c.lower);
+    }
+    // One character for one, as Windows maps: the sharp s has no capital of its own there.
+    EXPECT_EQ(forms::UpperCase(L"stra\u00dfe"), L"STRA\u00dfE");
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the program's locale stays";
+}
+
+TEST(X11TextDeathTest, TheDecimalSeparatorIsTheUsersWithoutChangingTheProgramsLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EQ(forms::PathSeparator(), L'/');
+    {
+        const ScopedVariable all("LC_ALL", "C");
+        EXPECT_EQ(forms::DecimalSeparator(), L'.');
+    }
+    // A German locale made for the test alone, where the system has what it takes; the copy of
+    // the process that runs the statement finds it made.
+    const TempFolder folder(L"forms-x11-locales");
+    const std::string locales = forms::ToAnsi(folder.Path());
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + locales + "de_DE.UTF-8' >/dev/null 2>&1";
+    if (!std::filesystem::exists(locales + "de_DE.UTF-8") && std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "cannot make a German locale here";
+    // In a copy of the process that ends without a leak check: glibc keeps what LOCPATH makes
+    // it allocate. Each bit of the exit code is a check that failed.
+    EXPECT_EXIT(
+        {
+            setenv("LOCPATH", locales.c_str(), 1);
+            setenv("LC_ALL", "de_DE.UTF-8", 1);
+            int failed = 0;
+            if (forms::DecimalSeparator() != L',')
+                failed |= 1;
+            if (forms::ToText(857.25f) != L"857,25")
+                failed |= 2;
+            if (std::string(std::setlocale(LC_ALL, nullptr)) != "C")
+                failed |= 4;
+            if (forms::LeadingNumber(L"857.25") != 857.25)  // numbers are still read with '.'
+                failed |= 8;
+            std::_Exit(failed);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Timers, End and the connection to the display.
+#include "support.h"
+
+namespace {
+
+using namespace x11test;
+
+// ---- Timers and the end ----
+
+// Ticks fall on whole intervals from the start: a slow handler neither pushes the later ticks
+// back nor, once it has missed some, brings a burst of them.
+TEST(X11Timer, TicksKeepToTheirStartWithoutCatchingUp)
+{
+    const struct {
+        int interval, handlerTakes, expectedAtLeast, expectedAtMost;
+    } cases[] = {{40, 25, 16, 21}, {50, 70, 5, 9}};
+    for (const auto& c : cases) {
+        const forms::FormDefinition d = Definition(5, 4);
+        forms::Form form(d);
+        int ticks = 0;
+        forms::Timer timer(form, static_cast<std::uint32_t>(c.interval), [&] {
+            ++ticks;
+            std::this_thread::sleep_for(milliseconds(c.handlerTakes));
+        });
+        form.hWnd();
+        const auto end = Clock::now() + milliseconds(800);
+        while (Clock::now() < end) {
+            forms::DoEvents();
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        EXPECT_GE(ticks, c.expectedAtLeast) << c.interval << " / " << c.handlerTakes;
+        EXPECT_LE(ticks, c.expectedAtMost) << c.interval << " / " << c.handlerTakes;
+    }
+}
+
+TEST(X11EndDeathTest, EndCarriesOutWhatWasAskedAndEndsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a forked copy would share the connection
+    const std::string mark = "sent before the end";
+    const Atom property = XInternAtom(Server(), "FORMS_X11_END_TEST", False);
+    XDeleteProperty(Server(), DefaultRootWindow(Server()), property);
+    Settle();
+    EXPECT_EXIT(
+        {
+            // Buffered only: End must see it carried out before the process goes.
+            Display* display = forms::x11::Connection();
+            XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "FORMS_X11_END_TEST", False),
+                            XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(mark.data()),
+                            static_cast<int>(mark.size()));
+            forms::End();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(Server(), DefaultRootWindow(Server()), property, 0, 100, True, XA_STRING, &type, &format,
+                       &count, &rest, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), mark);
+    XFree(data);
+}
+
+TEST(X11DisplayDeathTest, WithoutADisplayTheFirstUseRaises)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            const forms::FormDefinition d = Definition(5, 4);
+            forms::Form form(d);
+            int raised = 0;
+            for (const auto& use : std::vector<std::function<void()>>{
+                     [&] { form.hWnd(); }, [] { forms::Screen.Width(); }}) {
+                try {
+                    use();
+                } catch (const forms::Error&) {
+                    ++raised;
+                }
+            }
+            POINT p{};
+            std::_Exit(raised == 2 && !GetCursorPos(&p) ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
+}
+
+} // namespace
