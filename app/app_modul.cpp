@@ -18,8 +18,8 @@ void Main()
 
     std::wstring topText;
     std::wstring leftText;
-    ResumeNext([&] { topText = ReadIni(AppName, L"Top", IniFile, L""); });
-    ResumeNext([&] { leftText = ReadIni(AppName, L"Left", IniFile, L""); });
+    ResumeNext([&] { topText = ReadIni(AppName, L"Top", IniFileToRead, L""); });
+    ResumeNext([&] { leftText = ReadIni(AppName, L"Left", IniFileToRead, L""); });
 
     // Not loaded yet: the first position set loads it, shaped and topmost, while still hidden.
     static fCursorGaze face;

@@ -1,4 +1,5 @@
 #include "app/commands.h"
+#include "app/settings_place.h"
 
 #include "forms/application.h"
 #include "forms/errors.h"
@@ -18,6 +19,7 @@ std::wstring AppPath;
 std::wstring ExeName;
 std::wstring AppName;
 std::wstring IniFile;
+std::wstring IniFileToRead;
 
 void InitAppPaths()
 {
@@ -35,6 +37,51 @@ void InitIni()
         if (exePath.size() < 3)
             throw forms::Error("path too short for an extension");
         IniFile = exePath.substr(0, exePath.size() - 3) + L"ini";
+    });
+    ResumeNext([] { IniFileToRead = IniFile; });
+    PlaceIniForUser();
+}
+
+namespace {
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesA(ToAnsi(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+} // namespace
+
+void PlaceIniForUser()
+{
+    bool writable = true;
+    ResumeNext([&] { writable = forms::App.PathWritable(); });
+    if (writable)
+        return;
+    std::wstring users;
+    ResumeNext([&] { users = forms::App.UserSettingsPath(AppName) + forms::PathSeparator() + ExeName + L".ini"; });
+    ResumeNext([&] {
+        const SettingsFiles files = ChooseSettingsFiles(IniFile, users, writable, IsFile(users), IsFile(IniFile));
+        IniFile = files.write;
+        IniFileToRead = files.read;
+    });
+}
+
+// The user's settings folder may not be there yet: it, and the folders above it, are made as the
+// first position is stored.
+void MakeIniFolder()
+{
+    const wchar_t separator = forms::PathSeparator();
+    ResumeNext([&] {
+        const std::size_t last = IniFile.rfind(separator);
+        if (last == std::wstring::npos || last == 0)
+            return;
+        for (std::size_t end = IniFile.find(separator, 1); end != std::wstring::npos && end <= last;
+             end = IniFile.find(separator, end + 1)) {
+            const std::string folder = ToAnsi(IniFile.substr(0, end));
+            if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+                CreateDirectoryA(folder.c_str(), nullptr);
+        }
     });
 }
 

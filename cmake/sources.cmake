@@ -7,6 +7,7 @@ add_library(pure STATIC
   forms/file_names.cpp
   face/eye_tracking.cpp
   app/placement.cpp
+  app/settings_place.cpp
 )
 # "winapi.h" is the Windows API that the program calls: the real one on Windows, ours elsewhere.
 if(WIN32)

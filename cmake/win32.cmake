@@ -4,6 +4,7 @@ target_compile_definitions(pure PUBLIC __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_M
 
 # The picture, the icon, the version and the manifest, for the program and its tests alike.
 add_library(program_resources OBJECT face/glimmerkin.rc)
+target_include_directories(program_resources PRIVATE ${GLIMMERKIN_GENERATED_DIR})
 
 add_executable(Glimmerkin WIN32 forms/win32/entry.cpp forms/library_replacements.cpp)
 target_link_libraries(Glimmerkin PRIVATE program program_resources strict -s)

@@ -24,3 +24,6 @@ if(NOT GLIMMERKIN_SANITIZE)
 endif()
 set_target_properties(glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(program_target glimmerkin)
+
+# --help and --version tell the project's version.
+target_include_directories(forms PRIVATE ${GLIMMERKIN_GENERATED_DIR})

@@ -55,6 +55,7 @@ void fCursorGaze::Form_MouseDown(std::int16_t button, std::int16_t, float, float
 void fCursorGaze::Form_DblClick()
 {
     using namespace Commands;
+    MakeIniFolder();
     ResumeNext([this] { WriteIni(AppName, L"Top", forms::ToText(Top()), IniFile); });
     ResumeNext([this] { WriteIni(AppName, L"Left", forms::ToText(Left()), IniFile); });
     forms::End();

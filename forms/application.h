@@ -9,6 +9,14 @@ struct Application {
     std::wstring EXEName();  // the executable's file name without folder and extension
     // True when another copy of this program runs already; the answer holds for the whole run.
     bool PrevInstance();
+    // Whether the program may create files in its own folder: not so for a copy installed where
+    // only an administrator writes.
+    bool PathWritable();
+    // The folder where this user's settings of the program go when it cannot keep them beside
+    // itself: on Windows the product's folder in the user's application data, elsewhere the
+    // executable's name in lower case in the user's configuration folder ($XDG_CONFIG_HOME,
+    // else ~/.config). Not created here.
+    std::wstring UserSettingsPath(const std::wstring& product);
 };
 extern Application App;
 

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Build face/assets/face.bmp and face/assets/face.ico.
+"""Build face/assets/face.bmp, face/assets/face.ico and the icon's PNGs for
+the hicolor theme (face/assets/icons/NxN.png) from the same drawing.
 
 The face comes from scikit-image's copy of the NASA portrait of astronaut
 Eileen Collins (public domain). Run from anywhere:
@@ -12,6 +13,7 @@ files are written field by field rather than through an image library.
 
 import math
 import struct
+import zlib
 from pathlib import Path
 
 import numpy as np
@@ -164,8 +166,11 @@ ICON_PALETTE = [
 
 
 def icon_pixels(size=32):
-    """Two eyes side by side; returns (palette indices, transparent mask)."""
-    ys, xs = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    """Two eyes side by side; returns (palette indices, transparent mask).
+
+    The drawing is made for 32 pixels; other sizes sample the same shapes.
+    """
+    ys, xs = (np.mgrid[0:size, 0:size].astype(float) + 0.5) * (32 / size)
     index = np.zeros((size, size), dtype=np.uint8)
     clear = np.ones((size, size), dtype=bool)
     for cx in (8.0, 24.0):
@@ -212,6 +217,41 @@ def write_ico(path, index, clear):
     path.write_bytes(icondir + entry + dib)
 
 
+# The usual sizes of the hicolor theme's apps folders.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+SUPERSAMPLE = 4  # above 32 pixels the edges are smoothed
+
+
+def icon_rgba(size):
+    """The icon as RGBA rows; from 48 pixels on, each pixel averages a
+    SUPERSAMPLE x SUPERSAMPLE grid of samples (alpha-weighted)."""
+    samples = SUPERSAMPLE if size > 32 else 1
+    index, clear = icon_pixels(size * samples)
+    palette = np.array(ICON_PALETTE, dtype=float)
+    alpha = (~clear).astype(float)
+    colour = palette[index] * alpha[..., None]
+    shape = (size, samples, size, samples)
+    alpha = alpha.reshape(shape).mean(axis=(1, 3))
+    colour = colour.reshape(shape + (3,)).mean(axis=(1, 3))
+    rgb = np.where(alpha[..., None] > 0, colour / np.maximum(alpha, 1e-9)[..., None], 0)
+    rgba = np.dstack([np.rint(rgb), np.rint(alpha * 255)])
+    return rgba.astype(np.uint8)
+
+
+def write_png(path, rgba):
+    """8-bit RGBA PNG, no filtering, no ancillary chunks: reproducible."""
+    height, width, _ = rgba.shape
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+
+    raw = b"".join(b"\0" + rgba[y].tobytes() for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                     + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 def main():
     m, t = similarity(PHOTO_EYE_LEFT, PHOTO_EYE_RIGHT,
                       FACE_EYE_LEFT, FACE_EYE_RIGHT)
@@ -222,6 +262,9 @@ def main():
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_bmp(ASSETS / "face.bmp", face)
     write_ico(ASSETS / "face.ico", *icon_pixels())
+    (ASSETS / "icons").mkdir(exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(ASSETS / "icons" / f"{size}x{size}.png", icon_rgba(size))
     print("scale %.4f, rotation %.3f deg"
           % (abs(m), math.degrees(math.atan2(m.imag, m.real))))
 

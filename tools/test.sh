@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds everything and runs every test on a Debian 12 machine, installing what is missing: the
 # native Linux build under AddressSanitizer and UndefinedBehaviorSanitizer and as it ships, then
-# the Windows build in Wine; unit and end-to-end tests under Xvfb.
+# the Windows build in Wine; unit and end-to-end tests under Xvfb; then the Debian package and the
+# Windows zip, made by cpack and checked as a user would get them.
 set -e
 cd "$(dirname "$0")/.."
 tools/install-deps test
@@ -31,3 +32,8 @@ wineserver -p  # stays up between the many short Wine processes
 # here, they hold no test's output open.
 tools/wine-run cmd /c exit </dev/null >/dev/null 2>&1
 ctest --preset windows
+
+(cd build/linux && rm -f glimmerkin_*.deb && cpack -G DEB >/dev/null)
+(cd build/windows && rm -f Glimmerkin-*-win32.zip && cpack -G ZIP >/dev/null)
+/usr/bin/python3 tools/check_packages.py build/linux/glimmerkin_*.deb build/windows/Glimmerkin-*-win32.zip \
+    build/windows/Glimmerkin.exe

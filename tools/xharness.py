@@ -279,7 +279,8 @@ class XServer(Closing):
         if self.prefix:
             env.update(WINEPREFIX=str(self.prefix), WINEDEBUG='-all')
         if self.runtime:
-            env.update(XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
+            env.update(XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime),
+                       XDG_CONFIG_HOME=str(self.tmp / 'config'))
         env.update(extra)
         return env
 
@@ -557,6 +558,31 @@ def _copy_prefix(base, clone):
             shutil.copy2(entry, target, follow_symlinks=False)
 
 
+# Who runs an installed copy when the tests run as root: root may write anywhere.
+ORDINARY_USER = (65534, 65534)  # nobody, nogroup
+
+CLONE_NEWNS = 0x00020000
+MS_REC, MS_PRIVATE = 0x4000, 0x40000
+
+
+def read_only_folders():
+    """Lets this process (as root) mount folders read-only where only it and its
+    children see them: a mount namespace of its own, sharing nothing back."""
+    if os.getuid() != 0:
+        return  # permissions are enough
+    if _libc.unshare(CLONE_NEWNS) != 0 or \
+            _libc.mount(b'none', b'/', None, MS_REC | MS_PRIVATE, None) != 0:
+        raise OSError(ctypes.get_errno(), 'cannot make a mount namespace of our own')
+
+
+def wine_app_data(prefix):
+    """%APPDATA% of the user in the prefix."""
+    users = [p for p in (Path(prefix) / 'drive_c' / 'users').iterdir() if p.name != 'Public']
+    if len(users) != 1:
+        raise RuntimeError(f'not one user in {prefix}: {users}')
+    return users[0] / 'AppData' / 'Roaming'
+
+
 def _processes_in(folder):
     """Pids of processes whose command line names a file in folder."""
     # Wine shows the program as Z:\path\to\Glimmerkin.exe, so match both spellings.
@@ -580,7 +606,13 @@ class Glimmerkin(Closing):
     """The program copied into a fresh folder of its own, so its ini starts fresh;
     under its own file name unless given another. The ini is named after it."""
 
-    def __init__(self, xserver, exe=None, ini=None, name=None, env=None, scale=1):
+    def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True,
+                 env=None, scale=1):
+        """installed: as a copy in a folder the user cannot write; natively it then runs as
+        an ordinary user (nobody, when we are root) with a home of its own, and
+        config_home says whether XDG_CONFIG_HOME names a folder in it (else ~/.config is
+        used). In Wine the folder is mounted read-only: see read_only_folders(). env: more
+        of the program's environment."""
         self.x = xserver
         self.extra_env = env or {}
         self.scale = scale  # screen pixels to the program's one, on a scaled desktop
@@ -602,15 +634,62 @@ class Glimmerkin(Closing):
             self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
         self.procs = []
         self.window = None
+        self.installed = installed
+        self.home = None
+        self._mounted = False
         _open.append(self)
+        if installed:
+            self._install(config_home)
+
+    def _install(self, config_home):
+        self.folder.chmod(0o755)
+        if self.native:
+            self.user = ORDINARY_USER if os.getuid() == 0 else None
+            self.home = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-home-'))
+            self.config = self.home / 'config' if config_home else self.home / '.config'
+            self.users_folder = self.config / self.exe.stem.lower()
+            # Its own, as the server's is root's.
+            self.runtime = self.home / 'runtime'
+            self.runtime.mkdir(mode=0o700)
+            if self.user:
+                for path in (self.home, self.runtime):
+                    os.chown(path, *self.user)
+            self.folder.chmod(0o555)
+        else:
+            # Root writes wherever the permissions say no: only a read-only mount stops it.
+            if os.getuid() == 0:
+                subprocess.run(['mount', '--bind', '-o', 'ro', str(self.folder), str(self.folder)],
+                               check=True)
+                self._mounted = True
+            else:
+                self.folder.chmod(0o555)
+            # The prefix serves a whole class: each copy starts without settings of its own.
+            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
+            shutil.rmtree(self.users_folder, ignore_errors=True)
+
+    def users_ini(self):
+        return self.users_folder / (self.exe.stem + '.ini')
 
     def start(self):
         """Starts a copy in the folder; returns its process (the program's own:
         wine-run execs wine)."""
         command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
-        with open(self.folder / f'run{len(self.procs)}.log', 'wb') as log:
+        env = self.x.env(**self.extra_env)
+        if self.installed and self.native:
+            env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
+            if self.config.name == '.config':
+                env.pop('XDG_CONFIG_HOME', None)
+            else:
+                env['XDG_CONFIG_HOME'] = str(self.config)
+            if self.user:
+                command = ['setpriv', f'--reuid={self.user[0]}', f'--regid={self.user[1]}',
+                           '--clear-groups'] + command
+        # The folder may be read-only: the logs go beside it.
+        logs = self.folder.parent / f'{self.folder.name}-logs'
+        logs.mkdir(exist_ok=True)
+        with open(logs / f'run{len(self.procs)}.log', 'wb') as log:
             proc = subprocess.Popen(command, cwd=self.folder,
-                                    env=self.x.env(**self.extra_env), stdin=subprocess.DEVNULL,
+                                    env=env, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
                                     preexec_fn=_dies_with_us(signal.SIGKILL))
         self.procs.append(proc)
@@ -701,8 +780,9 @@ class Glimmerkin(Closing):
         return x + point[0], y + point[1]
 
     def log(self):
+        logs = self.folder.parent / f'{self.folder.name}-logs'
         return ' | '.join(p.read_text(errors='replace').strip()[-500:]
-                          for p in sorted(self.folder.glob('run*.log')))
+                          for p in sorted(logs.glob('run*.log')))
 
     def running(self):
         return [p for p in self.procs if p.poll() is None]
@@ -723,7 +803,17 @@ class Glimmerkin(Closing):
             except subprocess.TimeoutExpired:
                 pass
         poll(lambda: not _processes_in(self.folder), 5)
+        if self._mounted:
+            subprocess.run(['umount', str(self.folder)], check=False)
+            self._mounted = False
+        if self.folder.exists():
+            self.folder.chmod(0o700)
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.folder.parent / f'{self.folder.name}-logs', ignore_errors=True)
+        if self.home:
+            shutil.rmtree(self.home, ignore_errors=True)
+        elif self.installed:
+            shutil.rmtree(self.users_folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)
 

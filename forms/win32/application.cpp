@@ -74,6 +74,44 @@ bool Application::PrevInstance()
     return *answer;
 }
 
+bool Application::PathWritable()
+{
+    // Windows keeps no simple answer to "may I create files here": try it. The probe is hidden,
+    // and the system removes it as it is closed, or when the process ends whatever way.
+    std::wstring probe = Path();
+    if (probe.empty() || probe.back() != L'\\')
+        probe += L'\\';
+    // The process's id keeps copies started at once apart; written by hand, as the wide
+    // formatting functions would add to the program a tenth of its size.
+    probe += L"~forms-";
+    for (DWORD id = GetCurrentProcessId(); id != 0 || probe.back() == L'-'; id /= 10)
+        probe += static_cast<wchar_t>(L'0' + id % 10);
+    probe += L".tmp";
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS;  // someone could create it, so can we
+}
+
+// Read from the environment, not asked of the shell: the program imports no shell32.
+std::wstring Application::UserSettingsPath(const std::wstring& product)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n >= buffer.size()) {
+        buffer.resize(n);
+        n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), n);
+    }
+    if (n == 0 || n >= buffer.size())
+        throw Error("APPDATA names no folder");
+    buffer.resize(n);
+    return buffer + L"\\" + product;
+}
+
 float ScreenObject::Width()
 {
     return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * TwipsPerPixelX();

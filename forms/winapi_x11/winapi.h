@@ -16,6 +16,9 @@ using LPCSTR = const char*;
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
+struct SECURITY_ATTRIBUTES;  // not used: folders are the user's own
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
 struct POINT {
     LONG x, y;
 };
@@ -37,6 +40,10 @@ constexpr UINT SWP_NOZORDER = 0x4;
 constexpr UINT SWP_NOACTIVATE = 0x10;
 constexpr UINT WM_NCLBUTTONDOWN = 0xA1;
 constexpr WPARAM HTCAPTION = 2;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr int RGN_OR = 2;
 constexpr int ERROR = 0;  // region kinds, as CombineRgn and GetWindowRgn answer
 constexpr int NULLREGION = 1;
@@ -63,3 +70,5 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                LPCSTR file);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size);
+DWORD GetFileAttributesA(LPCSTR path);
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);

@@ -76,6 +76,18 @@ bool AnotherCopyHoldsTheLock(const std::wstring& name)
     throw Error("cannot take the instance lock");
 }
 
+// The XDG base directory rule: a relative $XDG_CONFIG_HOME is to be ignored.
+std::wstring UserConfigFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return FromAnsi(config);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return FromAnsi(std::string(home) + "/.config");
+    throw Error("neither XDG_CONFIG_HOME nor HOME names a folder");
+}
+
 } // namespace
 
 std::wstring Application::Path()
@@ -98,6 +110,17 @@ bool Application::PrevInstance()
     if (!answer)
         answer = AnotherCopyHoldsTheLock(EXEName());
     return *answer;
+}
+
+bool Application::PathWritable()
+{
+    // The effective user's rights, as a file would be created with; a read-only mount counts too.
+    return faccessat(AT_FDCWD, ToAnsi(Path()).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::wstring Application::UserSettingsPath(const std::wstring&)
+{
+    return UserConfigFolder() + L"/" + LowerCase(EXEName());
 }
 
 float ScreenObject::Width()

@@ -1,8 +1,11 @@
 #include "forms/application.h"
+#include "command_line.h"
 #include "event_loop.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto status = forms::x11::AnswerCommandLine(argc, argv))
+        return *status;
     try {
         Main();
     } catch (...) {

@@ -80,9 +80,9 @@ class Desktop(unittest.TestCase):
     def setUp(self):
         self.x.move(0, SCREEN[1] - 1)  # out of the way of where the face appears
 
-    def launch(self, ini=None, name=None):
+    def launch(self, ini=None, name=None, **install):
         """A started copy, ended when the test ends."""
-        g = xh.Glimmerkin(self.x, ini=ini, name=name)
+        g = xh.Glimmerkin(self.x, ini=ini, name=name, **install)
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
@@ -307,6 +307,27 @@ class Face(Desktop):
 class Mouse(Desktop):
     """Dragging and the double-click that saves and closes."""
 
+    def users_files(self):
+        """What is in the folders an installed copy would use."""
+        folder = (self.x.tmp / 'config' if NATIVE
+                  else xh.wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin")
+        return sorted(str(p) for p in folder.rglob('*')) if folder.exists() else []
+
+    def double_click_ends(self, g):
+        """Double-clicks the face; it must end, as planned."""
+        self.x.move(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.1)
+        for _ in range(2):
+            self.x.press()
+            time.sleep(0.05)
+            self.x.release()
+            time.sleep(0.1)
+        try:
+            g.procs[-1].wait(5)
+        except Exception:
+            self.fail('still running 5 s after the double-click')
+        self.assertEqual(g.procs[-1].returncode, 0, g.log())
+
     def drag_face(self, g, delta):
         before = g.position()
         self.x.drag(g.to_screen(xh.FOREHEAD), delta)
@@ -356,6 +377,65 @@ class Mouse(Desktop):
         self.assertEqual([p.name for p in g.folder.glob('*.ini')], [g.ini.name])
         self.assertEqual(g.ini.read_bytes(),
                          ini_text(f'Top={y * 15}', f'Left={x * 15}').encode())
+        self.assertEqual(self.users_files(), [], 'a portable copy wrote in the user\'s folders')
+        g.start()
+        g.wait_window()
+        self.assertEqual(g.position(), (x, y))
+
+
+class InstalledCopy(Desktop):
+    """A copy in a folder its user cannot write (/usr/bin, C:\\Program Files) keeps
+    the position in the user's own folder: natively run by an ordinary user, in Wine
+    from a read-only folder."""
+
+    drag_face = Mouse.drag_face
+    double_click_ends = Mouse.double_click_ends
+
+    @classmethod
+    def setUpClass(cls):
+        if not NATIVE:
+            xh.read_only_folders()
+        super().setUpClass()
+
+    def assertOnlyInUsersFolder(self, g, expected_ini):
+        self.assertEqual(sorted(p.name for p in g.folder.iterdir()), sorted(self.beside),
+                         'the program\'s folder changed')
+        self.assertTrue(g.users_ini().is_file(), f'no {g.users_ini()}')
+        self.assertEqual(g.users_ini().read_bytes(), expected_ini.encode())
+        around = g.config if NATIVE else g.users_folder.parent
+        made = sorted(str(p.relative_to(around)) for p in around.rglob('*'))
+        expected = [g.users_folder.name, str(g.users_ini().relative_to(around))]
+        if NATIVE:
+            self.assertEqual(made, expected, 'written outside the user\'s settings folder')
+        else:
+            self.assertTrue(set(expected) <= set(made), made)
+
+    def test_position_kept_in_the_users_folder(self):
+        # Natively with XDG_CONFIG_HOME and without; Wine has but one place.
+        for config_home in (True, False) if NATIVE else (True,):
+            with self.subTest('XDG_CONFIG_HOME' if config_home else '~/.config'):
+                g = self.launch(installed=True, config_home=config_home)
+                self.beside = [g.exe.name]
+                self.assertEqual(g.position(), TOP_CENTRE)
+                x, y = self.drag_face(g, (-123, 77))
+                self.double_click_ends(g)
+                self.assertOnlyInUsersFolder(g, ini_text(f'Top={y * 15}', f'Left={x * 15}'))
+                if NATIVE:
+                    self.assertEqual(g.users_folder.stat().st_mode & 0o777, 0o700)
+                g.start()
+                g.wait_window()
+                self.assertEqual(g.position(), (x, y))
+                g.close()
+
+    def test_file_beside_is_read_until_the_users_own_exists(self):
+        before = placed_at(321, 123)
+        g = self.launch(before, installed=True)
+        self.beside = [g.exe.name, g.ini.name]
+        self.assertEqual(g.position(), (321, 123))
+        x, y = self.drag_face(g, (100, 50))
+        self.double_click_ends(g)
+        self.assertEqual(g.ini.read_bytes(), before.encode())
+        self.assertOnlyInUsersFolder(g, ini_text(f'Top={y * 15}', f'Left={x * 15}'))
         g.start()
         g.wait_window()
         self.assertEqual(g.position(), (x, y))

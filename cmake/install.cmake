@@ -1,0 +1,42 @@
+# What `cmake --install` puts where: on Linux the places of the XDG and Debian rules; for Windows
+# the folder that the zip holds.
+include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(GLIMMERKIN_MAINTAINER "Tarvell <tarvell@tarvell.net>" CACHE STRING "Who the Debian package names as its maintainer")
+
+if(WIN32)
+  install(TARGETS Glimmerkin RUNTIME DESTINATION .)
+  # Names that Windows opens with a double-click.
+  install(FILES README.md DESTINATION . RENAME README.txt)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  return()
+endif()
+
+set(app_id net.tarvell.Glimmerkin)
+set(dist ${PROJECT_SOURCE_DIR}/dist)
+set(out ${PROJECT_BINARY_DIR}/dist)
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/glimmerkin)  # named after the package
+
+configure_file(${dist}/${app_id}.metainfo.xml.in ${out}/${app_id}.metainfo.xml @ONLY)
+configure_file(${dist}/glimmerkin.6.in ${out}/glimmerkin.6 @ONLY)
+configure_file(${dist}/changelog.in ${out}/changelog @ONLY)
+
+# Debian keeps manuals and changelogs compressed, without a time stamp in them.
+find_program(GZIP gzip REQUIRED)
+foreach(file glimmerkin.6 changelog)
+  add_custom_command(OUTPUT ${out}/${file}.gz
+    COMMAND ${GZIP} -9nc ${out}/${file} > ${out}/${file}.gz
+    DEPENDS ${out}/${file} VERBATIM)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${out}/glimmerkin.6.gz ${out}/changelog.gz)
+
+install(TARGETS glimmerkin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${dist}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${out}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/face/assets/icons/${size}x${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME glimmerkin.png)
+endforeach()
+install(FILES ${out}/glimmerkin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${dist}/copyright ${out}/changelog.gz DESTINATION ${docdir})

@@ -1,0 +1,24 @@
+# `cpack` in a build folder: the Debian package of the native build, the zip of the Windows one.
+set(CPACK_PACKAGE_NAME glimmerkin)
+set(CPACK_PACKAGE_VENDOR Tarvell)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "face on the desktop whose eyes follow the mouse pointer")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES OFF)  # the linker strips already
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME Glimmerkin-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${GLIMMERKIN_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_SECTION x11)  # "games" is for programs in /usr/games
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The synopsis comes first by itself, from the summary. (No semicolons: CMake would split there.)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small window in the shape of a photographed face floats above all\n\
+ordinary windows, and its eyes follow the mouse pointer anywhere on the\n\
+screen. Drag it with the left mouse button. A double-click keeps its place\n\
+and closes it.")
+endif()
+include(CPack)
