@@ -118,7 +118,7 @@ class XServer(Closing):
     its own unless the program is native (wine=None: as native() says);
     closes all it started. With monitors=True, an Xorg with the dummy driver
     instead (tools/xorg-display: two monitors side by side, the primary on the
-    right; needs root), whose layout xrandr() changes."""
+    right), whose layout xrandr() changes."""
 
     def __init__(self, width=1280, height=1024, window_manager=False, wine=None, monitors=False):
         self._size = (width, height)

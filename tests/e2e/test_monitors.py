@@ -5,7 +5,7 @@ primary. The program sees the desktop as Windows shows it, the primary's
 top-left corner (0, 0), so the file holds the same numbers natively and in
 Wine; the tests look at the root window, where the primary starts at x 1024.
 
-Run from this folder, as root (Xorg with the dummy driver needs it):
+Run from this folder (as root where Xorg may be started only from a console):
 /usr/bin/python3 -m unittest -v test_monitors"""
 
 import math
