@@ -32,7 +32,12 @@ void InitIni()
 {
     ResumeNext([] { AppName = L"Tarvell's Glimmerkin"; });
     std::wstring exePath;
-    ResumeNext([&] { exePath = ExpandPathName(AppPath + ExeName + L".exe"); });
+    // Without the executable's own name no file is the program's own: the position is not kept.
+    ResumeNext([&] {
+        if (ExeName.empty())
+            throw forms::Error("no executable name");
+        exePath = ExpandPathName(AppPath + ExeName + L".exe");
+    });
     ResumeNext([&] {
         if (exePath.size() < 3)
             throw forms::Error("path too short for an extension");

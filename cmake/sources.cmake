@@ -5,6 +5,7 @@ add_library(pure STATIC
   forms/reach.cpp
   forms/virtual_screen.cpp
   forms/file_names.cpp
+  forms/display_names.cpp
   face/eye_tracking.cpp
   app/placement.cpp
   app/settings_place.cpp

@@ -5,6 +5,9 @@ target_compile_definitions(pure PUBLIC __USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_M
 # The picture, the icon, the version and the manifest, for the program and its tests alike.
 add_library(program_resources OBJECT face/glimmerkin.rc)
 target_include_directories(program_resources PRIVATE ${GLIMMERKIN_GENERATED_DIR})
+# windres reports none of the files it reads: a changed one rebuilds the resources only so.
+set_source_files_properties(face/glimmerkin.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/face/glimmerkin.manifest;${PROJECT_SOURCE_DIR}/face/assets/face.ico;${PROJECT_SOURCE_DIR}/face/assets/face.bmp")
 
 add_executable(Glimmerkin WIN32 forms/win32/entry.cpp forms/library_replacements.cpp)
 target_link_libraries(Glimmerkin PRIVATE program program_resources strict -s)

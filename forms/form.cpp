@@ -167,11 +167,10 @@ float Form::Height()
 void Form::Show()
 {
     State& state = Loaded();
-    RECT rect = state.window->Outer();
-    if (const std::optional<RECT> area = state.window->WorkAreaIfUnseen(rect)) {
-        rect = IntoArea(rect, *area);
-        state.window->Move(rect.left, rect.top);
-    }
+    const RECT rect = state.window->Outer();
+    const RECT place = ReachablePlace(rect, state.window->FaceRects(), state.window->WorkAreas());
+    if (place.left != rect.left || place.top != rect.top)
+        state.window->Move(place.left, place.top);
     state.window->Show();
 }
 

@@ -35,6 +35,13 @@ struct FormDefinition {
     bool ShowInTaskbar = true;
 };
 
+// A form without frame or taskbar button floats over the desktop: shown on every workspace,
+// it takes no keyboard focus, neither when shown nor when clicked.
+constexpr bool Floats(const FormDefinition& definition) noexcept
+{
+    return definition.BorderStyle == BorderNone && !definition.ShowInTaskbar;
+}
+
 // A top-level window of the forms run time. The first access to any of its members loads it:
 // the window is created hidden, its timers start and its Load event runs. Failures raise
 // forms::Error; an error that leaves an event handler is swallowed.

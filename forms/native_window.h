@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace forms {
@@ -54,8 +53,9 @@ public:
     virtual Extent OuterSize() const = 0;
     virtual Extent ClientSize() const noexcept = 0;
     virtual void Move(std::int32_t left, std::int32_t top) = 0;
-    // The work area of the monitor nearest to `outer` when no monitor shows any of it.
-    virtual std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const = 0;
+    // The window's region in window coordinates, empty without one; every monitor's work area.
+    virtual std::vector<RECT> FaceRects() const = 0;
+    virtual std::vector<RECT> WorkAreas() const = 0;
     virtual void Show() = 0;
 
     // Before the look's picture or AutoRedraw changes take effect for the form.

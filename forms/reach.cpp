@@ -1,5 +1,6 @@
 #include "forms/reach.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -40,6 +41,111 @@ RECT IntoArea(RECT window, RECT area) noexcept
     moved.right = Saturated(left + width);
     moved.bottom = Saturated(top + height);
     return moved;
+}
+
+namespace {
+
+struct Box {
+    std::int64_t left, top, right, bottom;
+};
+
+Box Shared(const Box& a, const Box& b) noexcept
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const Box& b) noexcept
+{
+    return b.left >= b.right || b.top >= b.bottom;
+}
+
+std::int64_t Area(const Box& b) noexcept
+{
+    return Empty(b) ? 0 : (b.right - b.left) * (b.bottom - b.top);
+}
+
+// Whether a square of the side lies in the union of the disjoint boxes. A square that does can
+// slide left and then up until its edges meet a box's left and top edges, so only those corners
+// need trying; disjoint boxes cover the square when their shares of it add up to all of it.
+bool HoldsSquare(const std::vector<Box>& boxes, std::int64_t side)
+{
+    for (const Box& column : boxes)
+        for (const Box& row : boxes) {
+            const Box square{column.left, row.top, column.left + side, row.top + side};
+            std::int64_t covered = 0;
+            for (const Box& b : boxes)
+                covered += Area(Shared(b, square));
+            if (covered == side * side)
+                return true;
+        }
+    return false;
+}
+
+// How far apart two boxes lie, squared; 0 when they touch or overlap.
+std::int64_t Gap(const Box& a, const Box& b) noexcept
+{
+    const std::int64_t dx = std::max<std::int64_t>({0, a.left - b.right, b.left - a.right});
+    const std::int64_t dy = std::max<std::int64_t>({0, a.top - b.bottom, b.top - a.bottom});
+    return dx * dx + dy * dy;
+}
+
+Box BoxOf(const RECT& r) noexcept
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+} // namespace
+
+bool FaceInReach(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas)
+{
+    const Box frame = BoxOf(window);
+    std::vector<Box> pieces;
+    if (face.empty())
+        pieces.push_back(frame);
+    for (const RECT& r : face) {
+        const Box piece = Shared({frame.left + r.left, frame.top + r.top, frame.left + r.right, frame.top + r.bottom}, frame);
+        if (!Empty(piece))
+            pieces.push_back(piece);
+    }
+    if (pieces.empty() || Empty(pieces.front()))
+        pieces.assign(1, {frame.left, frame.top, frame.left + 1, frame.top + 1});
+    // A face too small for the whole square needs the largest one it holds.
+    std::int64_t side = GrabSide;
+    if (!HoldsSquare(pieces, side)) {
+        std::int64_t low = 1, high = side - 1;
+        while (low < high) {
+            const std::int64_t middle = (low + high + 1) / 2;
+            if (HoldsSquare(pieces, middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        side = low;
+    }
+    for (const RECT& area : workAreas) {
+        std::vector<Box> shown;
+        for (const Box& piece : pieces) {
+            const Box part = Shared(piece, BoxOf(area));
+            if (!Empty(part))
+                shown.push_back(part);
+        }
+        if (!shown.empty() && HoldsSquare(shown, side))
+            return true;
+    }
+    return false;
+}
+
+RECT ReachablePlace(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas)
+{
+    if (workAreas.empty() || FaceInReach(window, face, workAreas))
+        return window;
+    const Box frame = BoxOf(window);
+    const RECT* nearest = &workAreas.front();
+    for (const RECT& area : workAreas)
+        if (Gap(BoxOf(area), frame) < Gap(BoxOf(*nearest), frame))
+            nearest = &area;
+    return IntoArea(window, *nearest);
 }
 
 } // namespace forms

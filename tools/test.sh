@@ -19,12 +19,12 @@ cleanup() {
 trap cleanup EXIT
 
 for preset in sanitize linux; do
-    cmake --preset $preset >/dev/null
+    cmake --preset $preset -DGLIMMERKIN_TESTS=ON >/dev/null
     cmake --build --preset $preset
     ctest --preset $preset
 done
 
-cmake --preset windows >/dev/null
+cmake --preset windows -DGLIMMERKIN_TESTS=ON >/dev/null
 cmake --build --preset windows
 tools/wine-run
 wineserver -p  # stays up between the many short Wine processes

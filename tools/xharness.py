@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Drives the program under Xvfb as a user would, Glimmerkin.exe in Wine or
-the native build directly: a private X server (optionally with openbox), the
+the native build directly: a private X server (optionally with a window manager), the
 pointer through XTest, screenshots read back as pixels, and the program's X
 window, shape and properties.
 
@@ -22,6 +22,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.ext import shape, xtest
+from Xlib.protocol import event as xevent
 
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
@@ -114,7 +115,8 @@ class Closing:
 
 
 class XServer(Closing):
-    """An Xvfb of our own, optionally managed by openbox, with a Wine prefix of
+    """An Xvfb of our own, optionally managed by a window manager (True: openbox;
+    or one of WINDOW_MANAGERS by name), with a Wine prefix of
     its own unless the program is native (wine=None: as native() says);
     closes all it started. With monitors=True, an Xorg with the dummy driver
     instead (tools/xorg-display: two monitors side by side, the primary on the
@@ -122,11 +124,11 @@ class XServer(Closing):
 
     def __init__(self, width=1280, height=1024, window_manager=False, wine=None, monitors=False):
         self._size = (width, height)
-        self.window_manager = window_manager
+        self.window_manager = 'openbox' if window_manager is True else window_manager
         self.monitors = monitors
         _sweep(Path(tempfile.gettempdir()), ('xharness', 'glimmerkin'))
         self.tmp = Path(tempfile.mkdtemp(prefix=f'xharness-{os.getpid()}-'))
-        self.xvfb = self.openbox = None
+        self.xvfb = self.wm = None
         self.xorg_pid = None
         self.d = None
         self.name = None
@@ -139,7 +141,7 @@ class XServer(Closing):
             else:
                 self._start_xvfb()
             if window_manager:
-                self._start_openbox()
+                self._start_window_manager()
             if wine is None:
                 wine = not native()
             if wine:
@@ -225,27 +227,32 @@ class XServer(Closing):
         self.d = xdisplay.Display(self.name)
         self.root = self.d.screen().root
 
-    def _start_openbox(self):
-        env = self.env()
+    def _start_window_manager(self):
+        name = self.window_manager
+        home = self.tmp / 'home'
+        home.mkdir()
+        env = self.env(HOME=str(home))
         for var in ('XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME'):
             env[var] = str(self.tmp / var.lower())
-        with open(self.tmp / 'openbox.log', 'wb') as log:
-            self.openbox = subprocess.Popen(
-                ['openbox', '--sm-disable'], env=env, stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
+        command = _window_manager_command(name, home)
+        self.log_path = self.tmp / f'{name}.log'
+        with open(self.log_path, 'wb') as log:
+            self.wm = subprocess.Popen(
+                command, env=env, stdin=subprocess.DEVNULL, cwd=home,
+                stdout=log, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
         if not poll(self._wm_ready, 20):
-            raise RuntimeError('openbox did not come up: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
-        # The check window comes before openbox reads requests: a program mapped then may
-        # stay unmapped at its first size. A window it has framed shows it is reading them.
+            raise RuntimeError(f'{name} did not come up: ' + self.wm_log())
+        # The check window comes before a window manager reads requests: a program mapped then
+        # may stay unmapped at its first size. A window it has framed shows it is reading them.
         if not self._wm_frames_a_window():
-            raise RuntimeError('openbox frames no window: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+            raise RuntimeError(f'{name} frames no window: ' + self.wm_log())
+
+    def wm_log(self):
+        return self.log_path.read_text(errors='replace')[-2000:]
 
     def _wm_ready(self):
-        if self.openbox.poll() is not None:
-            raise RuntimeError('openbox exited: '
-                               + (self.tmp / 'openbox.log').read_text(errors='replace'))
+        if self.wm.poll() is not None:
+            raise RuntimeError(f'{self.window_manager} exited: ' + self.wm_log())
         check = self.atom('_NET_SUPPORTING_WM_CHECK')
         prop = self.root.get_full_property(check, Xatom.WINDOW)
         if not prop or not prop.value:
@@ -258,7 +265,8 @@ class XServer(Closing):
         return bool(own and own.value and own.value[0] == prop.value[0])
 
     def _wm_frames_a_window(self, timeout=20):
-        """Maps windows until openbox frames one: those mapped too early it never sees."""
+        """Maps windows until the window manager frames one: those mapped too early it never
+        sees."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             probe = self.root.create_window(0, 0, 10, 10, 0, self.d.screen().root_depth,
@@ -324,6 +332,33 @@ class XServer(Closing):
             time.sleep(step_time)
         time.sleep(0.15)
         self.release(button)
+
+    # --- the window manager ---------------------------------------------
+
+    def switch_desktop(self, number):
+        """Shows workspace `number` (from 0), as a pager or a key of the window manager would."""
+        if self.window_manager == 'i3':
+            # i3 makes a workspace only when it is asked for by name.
+            prop = self.root.get_full_property(self.atom('I3_SOCKET_PATH'), X.AnyPropertyType)
+            subprocess.run(['i3-msg', '-s', bytes(prop.value).decode(), f'workspace {number + 1}'],
+                           stdout=subprocess.DEVNULL, check=True, timeout=10)
+        else:
+            message = xevent.ClientMessage(window=self.root,
+                                           client_type=self.atom('_NET_CURRENT_DESKTOP'),
+                                           data=(32, [number, X.CurrentTime, 0, 0, 0]))
+            self.root.send_event(message, event_mask=X.SubstructureRedirectMask
+                                 | X.SubstructureNotifyMask)
+            self.d.sync()
+        return poll(lambda: self.current_desktop() == number, 5)
+
+    def current_desktop(self):
+        prop = self.root.get_full_property(self.atom('_NET_CURRENT_DESKTOP'), Xatom.CARDINAL)
+        return prop.value[0] if prop and len(prop.value) else None
+
+    def focus(self):
+        """The window with the keyboard focus (an id; 0 for none, 1 for the pointer's root)."""
+        focus = self.d.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
 
     # --- pixels --------------------------------------------------------
 
@@ -464,7 +499,7 @@ class XServer(Closing):
         if self.prefix:
             _remove_prefix(self.prefix)
             self.prefix = None
-        for proc in (self.openbox, self.xvfb):
+        for proc in (self.wm, self.xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
                 try:
@@ -491,6 +526,30 @@ def _end_process(pid, timeout=5):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+# Debian's window managers as a user starts them, with their own defaults; HOME is fresh.
+WINDOW_MANAGERS = ('openbox', 'fluxbox', 'i3', 'awesome', 'icewm', 'xfwm4')
+
+
+def _window_manager_command(name, home):
+    if name == 'openbox':
+        return ['openbox', '--sm-disable']
+    if name == 'fluxbox':
+        return ['fluxbox', '-no-slit']
+    if name == 'i3':
+        # Without a configuration i3 starts its wizard; this one is the default's first line.
+        config = home / 'i3.config'
+        config.write_text('font pango:monospace 8\n')
+        return ['i3', '-c', str(config)]
+    if name == 'awesome':
+        return ['awesome', '--no-argb', '-c', '/etc/xdg/awesome/rc.lua']
+    if name == 'icewm':
+        return ['icewm']
+    if name == 'xfwm4':
+        # Its settings come over D-Bus from xfconfd, which the session bus starts.
+        return ['dbus-run-session', '--', 'xfwm4', '--compositor=off', '--sm-client-disable']
+    raise ValueError(f'no such window manager here: {name}')
 
 
 def _remove_prefix(prefix):
@@ -628,6 +687,7 @@ class Glimmerkin(Closing):
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
         self.exe = self.folder / (name or source.name)
+        self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
@@ -670,28 +730,47 @@ class Glimmerkin(Closing):
     def users_ini(self):
         return self.users_folder / (self.exe.stem + '.ini')
 
-    def start(self):
+    def start(self, env=None, ordinary_user=False, preexec=None, exe=None):
         """Starts a copy in the folder; returns its process (the program's own:
-        wine-run execs wine)."""
-        command = [str(self.exe)] if self.native else [str(WINE_RUN), str(self.exe)]
-        env = self.x.env(**self.extra_env)
+        wine-run execs wine). env changes the server's environment (None
+        removes a variable); ordinary_user runs it as nobody when we are root;
+        preexec runs in the child before the program; exe starts another file
+        than the folder's copy."""
+        exe = str(exe or self.exe)
+        command = [exe] if self.native else [str(WINE_RUN), exe]
+        environment = self.x.env(**self.extra_env)
         if self.installed and self.native:
-            env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime), TMPDIR=str(self.runtime))
+            environment.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime),
+                               TMPDIR=str(self.runtime))
             if self.config.name == '.config':
-                env.pop('XDG_CONFIG_HOME', None)
+                environment.pop('XDG_CONFIG_HOME', None)
             else:
-                env['XDG_CONFIG_HOME'] = str(self.config)
+                environment['XDG_CONFIG_HOME'] = str(self.config)
             if self.user:
                 command = ['setpriv', f'--reuid={self.user[0]}', f'--regid={self.user[1]}',
                            '--clear-groups'] + command
+        elif ordinary_user:
+            command = [str(ROOT / 'tools' / 'as-ordinary-user')] + command
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        dies = _dies_with_us(signal.SIGKILL)
+
+        def before():
+            dies()
+            if preexec:
+                preexec()
+
         # The folder may be read-only: the logs go beside it.
         logs = self.folder.parent / f'{self.folder.name}-logs'
         logs.mkdir(exist_ok=True)
         with open(logs / f'run{len(self.procs)}.log', 'wb') as log:
             proc = subprocess.Popen(command, cwd=self.folder,
-                                    env=env, stdin=subprocess.DEVNULL,
+                                    env=environment, stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=log,
-                                    preexec_fn=_dies_with_us(signal.SIGKILL))
+                                    preexec_fn=before)
         self.procs.append(proc)
         return proc
 

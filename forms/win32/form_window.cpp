@@ -98,7 +98,8 @@ public:
     Extent OuterSize() const override;
     Extent ClientSize() const noexcept override;
     void Move(std::int32_t left, std::int32_t top) override;
-    std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const override;
+    std::vector<RECT> FaceRects() const override;
+    std::vector<RECT> WorkAreas() const override;
     void Show() override;
 
     void PictureChanged() override;
@@ -129,6 +130,7 @@ private:
     HDC dc_ = nullptr;        // the window's own, for good (CS_OWNDC)
     bool created_ = false;    // CreateWindowEx has returned
     bool releasing_ = false;  // the form destroys its window itself: that ends nothing
+    bool floats_ = false;     // never activated: neither shown nor clicked takes the keyboard
     std::unique_ptr<Image> image_;  // while AutoRedraw is on and the client area is not empty
     // What the drawing since the last EndDrawing covered, to be shown from the image.
     std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
@@ -168,7 +170,8 @@ void FormWindow::Create(const FormDefinition& definition, const WindowPlace& pla
         if (!definition.MaxButton)
             style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
     }
-    const DWORD exStyle = definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW;
+    floats_ = Floats(definition);
+    const DWORD exStyle = (definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats_ ? WS_EX_NOACTIVATE : 0);
     RECT outer{0, 0, place.clientWidth, place.clientHeight};
     if (!AdjustWindowRectEx(&outer, style, FALSE, exStyle))
         throw Error("cannot work out the window's size");
@@ -237,6 +240,22 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
             }
         }
         break;
+    case WM_MOUSEACTIVATE:
+        if (floats_)
+            return MA_NOACTIVATE;
+        break;
+    case WM_WINDOWPOSCHANGING:
+        // Wine's own move loop moves it without SWP_NOACTIVATE, which Wine takes for an
+        // activation: it would hand the window to the window manager, which places it anew.
+        if (floats_)
+            reinterpret_cast<WINDOWPOS*>(l)->flags |= SWP_NOACTIVATE;
+        break;
+    case WM_NCLBUTTONDOWN:
+        // A press on the caption would first activate the window (in Wine, whatever its style),
+        // then move it; the move alone is what a floating window wants.
+        if (floats_ && w == HTCAPTION)
+            return DefWindowProcW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, l);
+        break;
     case WM_LBUTTONDOWN:
         MouseDown(LeftButton, w, l);
         return 0;
@@ -300,20 +319,19 @@ void FormWindow::Move(std::int32_t left, std::int32_t top)
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+std::vector<RECT> FormWindow::FaceRects() const
 {
-    if (MonitorFromRect(&outer, MONITOR_DEFAULTTONULL))
-        return std::nullopt;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&outer, MONITOR_DEFAULTTONEAREST), &monitor))
-        return std::nullopt;
-    return monitor.rcWork;
+    return win32::RegionRects(window_);
+}
+
+std::vector<RECT> FormWindow::WorkAreas() const
+{
+    return win32::WorkAreas();
 }
 
 void FormWindow::Show()
 {
-    ShowWindow(window_, SW_SHOW);
+    ShowWindow(window_, floats_ ? SW_SHOWNOACTIVATE : SW_SHOW);
     UpdateWindow(window_);
 }
 

@@ -4,6 +4,7 @@
 #include "winapi.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace forms {
 
@@ -22,6 +23,11 @@ namespace win32 {
 
 // Form windows that exist now; the message loop has nothing to wait for without one.
 std::int32_t FormWindows() noexcept;
+
+// The work area of every monitor.
+std::vector<RECT> WorkAreas();
+// The window's region in window coordinates; empty for a window without one.
+std::vector<RECT> RegionRects(HWND window);
 
 // Pixel colours as a 32-bit DIB holds them (0x00RRGGBB) and as the run time speaks them.
 constexpr std::uint32_t ToDibPixel(Color color) noexcept

@@ -1,7 +1,9 @@
 // Files and folders as Windows describes them. Linux has no attributes beyond the permissions:
 // a file the user may not write is read-only.
 #include "winapi.h"
+#include "forms/x11/report.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,5 +22,11 @@ DWORD GetFileAttributesA(LPCSTR path)
 // here that is mode 0700, as the XDG rules ask of the configuration folder.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 {
-    return path != nullptr && mkdir(path, 0700) == 0 ? TRUE : FALSE;
+    if (path == nullptr)
+        return FALSE;
+    if (mkdir(path, 0700) == 0)
+        return TRUE;
+    if (errno != EEXIST)
+        forms::x11::Complain("cannot make the folder " + forms::x11::Failure(path, errno));
+    return FALSE;
 }

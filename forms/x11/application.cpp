@@ -1,14 +1,18 @@
 #include "forms/application.h"
 
+#include "forms/display_names.h"
 #include "forms/errors.h"
 #include "forms/file_names.h"
 #include "forms/text.h"
 #include "desktop.h"
 #include "display.h"
 #include "event_loop.h"
+#include "report.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -21,9 +25,24 @@ namespace forms {
 Application App;
 ScreenObject Screen;
 
+using x11::Complain;
+using x11::Failure;
+using x11::Say;
+
 namespace {
 
 constexpr float TwipsPerPixel = 15;  // 96 dpi, what the Windows build always sees
+
+// Says once that the program's own path cannot be read, and what that costs.
+[[noreturn]] void CannotReadOwnPath(int error)
+{
+    static bool said = false;
+    if (!said)
+        Complain(Failure("cannot read the program's own path, /proc/self/exe", error) +
+                 "; its position cannot be kept");
+    said = true;
+    throw Error("cannot find the executable's path");
+}
 
 std::wstring ExecutableFile()
 {
@@ -32,48 +51,95 @@ std::wstring ExecutableFile()
     while (buffer.size() <= 65536) {
         const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
-            throw Error("cannot find the executable's path");
+            CannotReadOwnPath(errno);
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
             return FromAnsi(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
-    throw Error("the executable's path is too long");
+    CannotReadOwnPath(ENAMETOOLONG);
 }
 
-// Where the instance lock lives: the user's runtime folder, or else a folder of the user's own
-// under /tmp, which anyone could have made first, so it must be checked.
+// The program's name for its lock: the executable's, or when its path cannot be read the name
+// it was started by.
+std::wstring LockName()
+{
+    try {
+        return App.EXEName();
+    } catch (const Error&) {
+        return NameWithoutExtension(FromAnsi(program_invocation_short_name), L"/");
+    }
+}
+
+[[noreturn]] void Refuse(const std::string& text)
+{
+    Complain("cannot make sure that only one copy runs: " + text);
+    throw Error("cannot check for another copy");
+}
+
+// Why a folder cannot hold the lock: anyone else who may write to it could take the lock first
+// or put a link in its place. Empty when it can.
+std::string FolderFault(const std::string& folder)
+{
+    struct stat status {};
+    if (lstat(folder.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link, not a folder";
+    if (!S_ISDIR(status.st_mode))
+        return "not a folder";
+    if (status.st_uid != getuid())
+        return "owned by user " + std::to_string(status.st_uid) + ", not by this user (" + std::to_string(getuid()) + ")";
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        return std::string("writable by others (mode ") + mode + ")";
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+// Where the instance lock lives: the user's runtime folder when it is the user's own, or else
+// a folder of the user's own in the temporary folder, which anyone could have made first.
 std::string LockFolder(const std::wstring& name)
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
+    if (runtime && runtime[0] == '/' && FolderFault(runtime).empty())
         return runtime;
-    const std::string folder = "/tmp/" + ToAnsi(LowerCase(name)) + "-" + std::to_string(getuid());
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary && temporary[0] == '/' ? temporary : "/tmp";
+    const std::string folder = base + "/" + ToAnsi(LowerCase(name)) + "-" + std::to_string(getuid());
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw Error("cannot create the folder of the instance lock");
-    struct stat status {};
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        throw Error("the folder of the instance lock is not the user's own");
+        Refuse(Failure(folder, errno));
+    const std::string fault = FolderFault(folder);
+    if (!fault.empty())
+        Refuse(folder + ": " + fault);
     return folder;
 }
 
 // The lock is held by a descriptor that stays open until the process ends, however it ends;
-// the kernel then lets go of it. The name is the program's, so copies elsewhere count too.
-bool AnotherCopyHoldsTheLock(const std::wstring& name)
+// the kernel then lets go of it. The name is the program's, so copies elsewhere count too, on
+// the same X server: another login's, on another display, does not. The display is opened
+// first, so that a server that does not answer never keeps the lock from the next start.
+bool AnotherCopyHoldsTheLock()
 {
-    const std::string file = LockFolder(name) + "/forms-instance-" + ToAnsi(UpperCase(name)) + ".lock";
-    const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string display = DisplayString(x11::Connection());
+    const std::wstring name = LockName();
+    const std::string file = LockFolder(name) + "/forms-instance-" + ToAnsi(UpperCase(name)) + "-" +
+                             DisplayKey(display) + ".lock";
+    const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0)
-        throw Error("cannot open the instance lock");
+        Refuse(errno == ELOOP ? file + ": a symbolic link, not the lock" : Failure(file, errno));
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
         return false;
     const int error = errno;
     close(descriptor);
-    if (error == EWOULDBLOCK)
-        return true;
-    throw Error("cannot take the instance lock");
+    if (error != EWOULDBLOCK)
+        Refuse(Failure(file, error));
+    Say("another copy is already running on display " + display);
+    return true;
 }
 
 // The XDG base directory rule: a relative $XDG_CONFIG_HOME is to be ignored.
@@ -108,7 +174,7 @@ bool Application::PrevInstance()
 {
     static std::optional<bool> answer;
     if (!answer)
-        answer = AnotherCopyHoldsTheLock(EXEName());
+        answer = AnotherCopyHoldsTheLock();
     return *answer;
 }
 
@@ -159,7 +225,7 @@ void End()
     // not read yet.
     if (Display* display = x11::OpenedConnection())
         XSync(display, False);
-    std::_Exit(0);
+    std::_Exit(x11::ExitStatus());
 }
 
 } // namespace forms

@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "forms/reach.h"
+#include "forms/winapi_x11/region.h"
 #include "monitors.h"
 #include "native.h"
 
@@ -89,17 +90,18 @@ const State& Current()
     return *state;
 }
 
-// A window that no monitor shows any more comes back, as Windows brings back its windows.
+// A window whose face no monitor shows any more comes back, as Windows brings back its windows:
+// by the rule Show keeps.
 void BringBackWindows()
 {
     for (HWND__* window : Windows()) {
         if (!window->mapped)
             continue;
         const RECT rect = WindowRect(*window);
-        if (const std::optional<RECT> area = WorkAreaIfUnseen(rect)) {
-            const RECT reached = IntoArea(rect, *area);
-            MoveWindow(*window, reached.left, reached.top);
-        }
+        const RECT place =
+            ReachablePlace(rect, window->region ? window->region->rects : std::vector<RECT>(), DesktopWorkAreas());
+        if (place.left != rect.left || place.top != rect.top)
+            MoveWindow(*window, place.left, place.top);
     }
 }
 
@@ -122,23 +124,12 @@ const DesktopMonitor& PrimaryDesktopMonitor()
     return primary != monitors.end() ? *primary : monitors.front();
 }
 
-std::optional<RECT> WorkAreaIfUnseen(const RECT& window)
+std::vector<RECT> DesktopWorkAreas()
 {
-    // A window without area still has a place that some monitor shows or not.
-    const RECT probe{window.left, window.top, std::max(window.right, window.left + 1),
-                     std::max(window.bottom, window.top + 1)};
-    const std::vector<DesktopMonitor>& monitors = DesktopMonitors();
-    if (std::any_of(monitors.begin(), monitors.end(), [&](const DesktopMonitor& m) { return Overlap(m.area, probe); }))
-        return std::nullopt;
     std::vector<RECT> areas;
-    for (const DesktopMonitor& monitor : monitors)
-        areas.push_back(monitor.area);
-    const RECT nearest = NearestMonitor(areas, probe);
-    for (const DesktopMonitor& monitor : monitors)
-        if (monitor.area.left == nearest.left && monitor.area.top == nearest.top &&
-            monitor.area.right == nearest.right && monitor.area.bottom == nearest.bottom)
-            return monitor.work;
-    return nearest;
+    for (const DesktopMonitor& monitor : DesktopMonitors())
+        areas.push_back(monitor.work);
+    return areas;
 }
 
 bool HandleDesktopEvent(XEvent& event)

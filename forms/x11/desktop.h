@@ -8,7 +8,6 @@
 #include "winapi.h"
 #include "xlib.h"
 
-#include <optional>
 #include <vector>
 
 namespace forms::x11 {
@@ -24,9 +23,8 @@ const VirtualScreen& Mapping();
 // Never empty: without RandR, the whole screen.
 const std::vector<DesktopMonitor>& DesktopMonitors();
 const DesktopMonitor& PrimaryDesktopMonitor();
-// The work area of the monitor nearest to the window's rectangle (the program's) when no monitor
-// shows any of it.
-std::optional<RECT> WorkAreaIfUnseen(const RECT& window);
+// Every monitor's work area.
+std::vector<RECT> DesktopWorkAreas();
 
 // An event for the root window: a change of the monitors or the work area renews the desktop and
 // brings back any window left on no monitor. False when the event is of no such kind.

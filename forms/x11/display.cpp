@@ -2,9 +2,15 @@
 
 #include "forms/errors.h"
 #include "properties.h"
+#include "report.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace forms::x11 {
 
@@ -42,13 +48,21 @@ void InternAtoms(Display* d)
         const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
         const_cast<char*>("_NET_WORKAREA"),
         const_cast<char*>("_NET_CURRENT_DESKTOP"),
+        const_cast<char*>("_NET_WM_STATE_STICKY"),
+        const_cast<char*>("_NET_WM_DESKTOP"),
+        const_cast<char*>("_NET_WM_USER_TIME"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+        const_cast<char*>("_NET_WM_WINDOW_TYPE_UTILITY"),
+        const_cast<char*>("WM_TAKE_FOCUS"),
     };
     Atom* const targets[] = {
         &atoms.wmProtocols, &atoms.wmDeleteWindow, &atoms.utf8String, &atoms.motifWmHints,
         &atoms.netWmName, &atoms.netWmIcon, &atoms.netWmPid, &atoms.netWmState,
         &atoms.netWmStateAbove, &atoms.netWmStateSkipTaskbar, &atoms.netWmStateSkipPager,
         &atoms.netWmMoveResize, &atoms.netSupported, &atoms.netSupportingWmCheck,
-        &atoms.netWorkarea, &atoms.netCurrentDesktop,
+        &atoms.netWorkarea, &atoms.netCurrentDesktop, &atoms.netWmStateSticky, &atoms.netWmDesktop,
+        &atoms.netWmUserTime, &atoms.netWmWindowType, &atoms.netWmWindowTypeUtility,
+        &atoms.wmTakeFocus,
     };
     static_assert(std::size(names) == std::size(targets));
     Atom values[std::size(names)] = {};
@@ -69,15 +83,75 @@ void LearnExtensions(Display* d)
     randrEvents = event;
 }
 
+// A server that takes the connection but never answers would hold the program for good in
+// Xlib, which waits without end: after this long the program says so and ends.
+constexpr unsigned AnswerSeconds = 10;
+char silence[600];
+std::size_t silenceLength = 0;
+
+void SayNoAnswerAndEnd(int)
+{
+    // Only what a signal handler may call.
+    ssize_t ignored = write(STDERR_FILENO, silence, silenceLength);
+    static_cast<void>(ignored);
+    _exit(1);
+}
+
+// The wait for the server's first answers, bounded.
+class AnswerDeadline {
+public:
+    explicit AnswerDeadline(const std::string& name) noexcept
+    {
+        const int n = std::snprintf(silence, sizeof silence, "%s: the X display %s does not answer (waited %u s)\n",
+                                    program_invocation_short_name, name.c_str(), AnswerSeconds);
+        silenceLength = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof silence - 1);
+        struct sigaction action {};
+        action.sa_handler = &SayNoAnswerAndEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &saved_);
+        alarm(AnswerSeconds);
+    }
+    ~AnswerDeadline()
+    {
+        alarm(0);
+        sigaction(SIGALRM, &saved_, nullptr);
+    }
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+
+[[noreturn]] void CannotOpen(const std::string& name, int error)
+{
+    static bool said = false;
+    if (!said) {
+        if (name.empty())
+            Complain("cannot open the X display: DISPLAY is not set");
+        else if (error != 0)
+            Complain(Failure("cannot open the X display " + name, error));
+        else
+            Complain("cannot open the X display " + name);
+    }
+    said = true;
+    throw Error("cannot open the X display");
+}
+
 } // namespace
 
 Display* Connection()
 {
     if (display)
         return display;
+    const std::string name = XDisplayName(nullptr);
+    if (name.empty())
+        CannotOpen(name, 0);
+    const AnswerDeadline deadline(name);
+    errno = 0;
     Display* opened = XOpenDisplay(nullptr);
     if (!opened)
-        throw Error("cannot open the X display");
+        CannotOpen(name, errno);
     XSetErrorHandler(&IgnoreError);
     try {
         InternAtoms(opened);
@@ -119,20 +193,48 @@ int RandrEventBase()
     return randrEvents;
 }
 
+namespace {
+
+// The window manager's check window, which names itself while its window manager lives; one
+// that has gone may leave the root's properties behind.
+Window CheckWindow(Display* d)
+{
+    const auto check = Property32(d, DefaultRootWindow(d), atoms.netSupportingWmCheck, XA_WINDOW);
+    if (check.empty())
+        return None;
+    const auto self = Property32(d, check[0], atoms.netSupportingWmCheck, XA_WINDOW);
+    return !self.empty() && self[0] == check[0] ? check[0] : None;
+}
+
+} // namespace
+
 bool WindowManagerSupports(Atom feature)
 {
     Display* d = Connection();
-    const Window root = DefaultRootWindow(d);
-    // The check window names itself while its window manager lives; one that has gone may
-    // leave the root's properties behind.
-    const auto check = Property32(d, root, atoms.netSupportingWmCheck, XA_WINDOW);
-    if (check.empty())
+    if (CheckWindow(d) == None)
         return false;
-    const auto self = Property32(d, check[0], atoms.netSupportingWmCheck, XA_WINDOW);
-    if (self.empty() || self[0] != check[0])
-        return false;
-    const auto supported = Property32(d, root, atoms.netSupported, XA_ATOM);
+    const auto supported = Property32(d, DefaultRootWindow(d), atoms.netSupported, XA_ATOM);
     return std::find(supported.begin(), supported.end(), feature) != supported.end();
+}
+
+std::string WindowManagerName()
+{
+    Display* d = Connection();
+    const Window check = CheckWindow(d);
+    if (check == None)
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(d, check, atoms.netWmName, 0, 256, False, atoms.utf8String, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data && type == atoms.utf8String && format == 8)
+        name.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return name;
 }
 
 } // namespace forms::x11

@@ -2,6 +2,8 @@
 // The program's one connection to the X server and what it learns of the server once.
 #include "xlib.h"
 
+#include <string>
+
 namespace forms::x11 {
 
 // Opened on first use; raises forms::Error when there is no display to open.
@@ -14,7 +16,8 @@ struct KnownAtoms {
     Atom wmProtocols, wmDeleteWindow, utf8String, motifWmHints;
     Atom netWmName, netWmIcon, netWmPid, netWmState, netWmStateAbove, netWmStateSkipTaskbar,
         netWmStateSkipPager, netWmMoveResize, netSupported, netSupportingWmCheck, netWorkarea,
-        netCurrentDesktop;
+        netCurrentDesktop, netWmStateSticky, netWmDesktop, netWmUserTime, netWmWindowType,
+        netWmWindowTypeUtility, wmTakeFocus;
 };
 const KnownAtoms& Atoms();
 
@@ -26,5 +29,7 @@ int RandrEventBase();
 
 // Whether a window manager runs now and says it does what the atom names.
 bool WindowManagerSupports(Atom feature);
+// The name the running window manager gives itself; empty without one.
+std::string WindowManagerName();
 
 } // namespace forms::x11

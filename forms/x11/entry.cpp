@@ -1,6 +1,7 @@
 #include "forms/application.h"
 #include "command_line.h"
 #include "event_loop.h"
+#include "report.h"
 
 int main(int argc, char** argv)
 {
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
             break;
         forms::x11::WaitForWork();
     }
-    return 0;
+    return forms::x11::ExitStatus();
 }

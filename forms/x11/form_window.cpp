@@ -4,6 +4,7 @@
 #include "forms/numbers.h"
 #include "desktop.h"
 #include "display.h"
+#include "forms/winapi_x11/region.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -228,6 +229,10 @@ void FormWindow::Dispatch(const XEvent& event)
     case ButtonPress:
         Press(event.xbutton);
         break;
+    case MapNotify:
+    case ConfigureNotify:
+        Placed(*window_);
+        break;
     case ClientMessage:
         // Closed by the user: the form loads anew when next used, as on Windows.
         if (event.xclient.message_type == Atoms().wmProtocols &&
@@ -272,15 +277,19 @@ void FormWindow::Move(std::int32_t left, std::int32_t top)
     MoveWindow(*window_, left, top);
 }
 
-std::optional<RECT> FormWindow::WorkAreaIfUnseen(const RECT& outer) const
+std::vector<RECT> FormWindow::FaceRects() const
 {
-    return x11::WorkAreaIfUnseen(outer);
+    return window_->region ? window_->region->rects : std::vector<RECT>();
+}
+
+std::vector<RECT> FormWindow::WorkAreas() const
+{
+    return DesktopWorkAreas();
 }
 
 void FormWindow::Show()
 {
-    XMapRaised(window_->display, window_->id);
-    window_->mapped = true;
+    MapWindow(*window_);
     XFlush(window_->display);
 }
 

@@ -39,7 +39,8 @@ public:
     Extent OuterSize() const override;
     Extent ClientSize() const noexcept override;
     void Move(std::int32_t left, std::int32_t top) override;
-    std::optional<RECT> WorkAreaIfUnseen(const RECT& outer) const override;
+    std::vector<RECT> FaceRects() const override;
+    std::vector<RECT> WorkAreas() const override;
     void Show() override;
 
     void PictureChanged() override;

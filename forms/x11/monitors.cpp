@@ -4,7 +4,6 @@
 #include "properties.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace forms::x11 {
 
@@ -35,20 +34,7 @@ std::vector<Monitor> Monitors(Display* display)
     return monitors;
 }
 
-// How far apart two rectangles lie, squared; 0 when they touch or overlap.
-std::int64_t Gap(const RECT& a, const RECT& b) noexcept
-{
-    const std::int64_t dx = std::max<std::int64_t>({0, std::int64_t{a.left} - b.right, std::int64_t{b.left} - a.right});
-    const std::int64_t dy = std::max<std::int64_t>({0, std::int64_t{a.top} - b.bottom, std::int64_t{b.top} - a.bottom});
-    return dx * dx + dy * dy;
-}
-
 } // namespace
-
-bool Overlap(const RECT& a, const RECT& b) noexcept
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 std::vector<RECT> MonitorRects(Display* display)
 {
@@ -81,12 +67,6 @@ RECT WorkArea(Display* display, const RECT& monitor)
     const RECT shared{std::max(area.left, monitor.left), std::max(area.top, monitor.top),
                       std::min(area.right, monitor.right), std::min(area.bottom, monitor.bottom)};
     return shared.left < shared.right && shared.top < shared.bottom ? shared : monitor;
-}
-
-RECT NearestMonitor(const std::vector<RECT>& monitors, const RECT& rect)
-{
-    return *std::min_element(monitors.begin(), monitors.end(),
-                             [&](const RECT& a, const RECT& b) { return Gap(a, rect) < Gap(b, rect); });
 }
 
 } // namespace forms::x11

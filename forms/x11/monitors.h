@@ -14,8 +14,5 @@ RECT PrimaryMonitor(Display* display);
 // The part of the monitor that the window manager leaves to windows (_NET_WORKAREA of the
 // current desktop); the whole monitor without one.
 RECT WorkArea(Display* display, const RECT& monitor);
-// The monitor nearest to the rectangle; `monitors` must not be empty.
-RECT NearestMonitor(const std::vector<RECT>& monitors, const RECT& rect);
-bool Overlap(const RECT& a, const RECT& b) noexcept;
 
 } // namespace forms::x11

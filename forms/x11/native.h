@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace forms {
@@ -72,6 +73,9 @@ struct HWND__ {
     // The client area in the program's pixels; the X window itself is at least 1 x 1 of the
     // screen's, ServerSide of each.
     std::int32_t width = 0, height = 0;
+    bool floating = false;  // above the desktop: unframed, on every workspace, never focused
+    // Until when a window manager's first placement of it after mapping is undone.
+    std::optional<forms::x11::Clock::time_point> placingUntil;
     std::vector<Atom> states;             // _NET_WM_STATE as the window asks for it
     XSizeHints hints{};
     std::vector<forms::x11::TimerSlot> timers;
@@ -101,6 +105,10 @@ std::int32_t ServerSide(std::int32_t side);
 void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top);
 void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
+// Shows the window where it was placed. Told of its first moves (Placed), puts it back there
+// once should the window manager put it elsewhere.
+void MapWindow(HWND__& window);
+void Placed(HWND__& window);
 // The outer rectangle in the program's coordinates: asked of the server once the window is mapped.
 RECT WindowRect(const HWND__& window);
 // The same place in root coordinates, and moving there.

@@ -6,12 +6,21 @@
 #include <locale.h>
 
 // The system's "ANSI" code page is UTF-8 here, converted by hand: the C library's converters
-// would follow a global locale that the program leaves as "C".
+// would follow a global locale that the program leaves as "C". Bytes that are no UTF-8 are kept
+// as escapes, so that no path is lost on its way through the program's texts.
 namespace forms {
 
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
+// A byte that does not decode stands for itself as a lone low surrogate, U+DC80 to U+DCFF, which
+// no decoded text holds, and turns back into the same byte: paths survive byte for byte.
+constexpr char32_t EscapeBase = 0xDC00;
+
+bool IsEscapedByte(char32_t c) noexcept
+{
+    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF;
+}
 
 bool IsScalarValue(char32_t c) noexcept
 {
@@ -20,6 +29,10 @@ bool IsScalarValue(char32_t c) noexcept
 
 void AppendUtf8(std::string& out, char32_t c)
 {
+    if (IsEscapedByte(c)) {
+        out += static_cast<char>(c - EscapeBase);
+        return;
+    }
     if (!IsScalarValue(c))
         c = Replacement;
     if (c < 0x80) {
@@ -122,8 +135,13 @@ std::wstring FromAnsi(std::string_view text)
             }
             c = c << 6 | (follower & 0x3F);
         }
-        // A sequence that breaks off counts as one replacement up to where it broke.
-        result += static_cast<wchar_t>(complete ? c : Replacement);
+        if (complete) {
+            result += static_cast<wchar_t>(c);
+        } else {
+            // Up to where it broke, each byte stands for itself.
+            for (; i < next; ++i)
+                result += static_cast<wchar_t>(EscapeBase + static_cast<unsigned char>(text[i]));
+        }
         i = next;
     }
     return result;

@@ -17,6 +17,8 @@ namespace {
 
 // Window managers and desktop files know the program by this.
 constexpr char ClassName[] = "glimmerkin";
+// _NET_WM_DESKTOP for a window on all of them.
+constexpr unsigned long AllDesktops = 0xFFFFFFFF;
 
 // _MOTIF_WM_HINTS: which of the frame's parts and which of the window manager's actions the
 // window wants. No standard header describes it; every window manager reads it alike.
@@ -28,7 +30,7 @@ constexpr unsigned long DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, 
                         DecorMinimize = 32, DecorMaximize = 64;
 } // namespace motif
 
-void SetNames(Display* display, Window window, const wchar_t* caption)
+void SetNames(Display* display, Window window, const wchar_t* caption, bool takesFocus)
 {
     const std::wstring text = caption ? caption : L"";
     // WM_NAME is Latin-1 unless it says otherwise; UTF-8 is what Xlib itself writes for the rest.
@@ -50,7 +52,8 @@ void SetNames(Display* display, Window window, const wchar_t* caption)
 
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
-    wmHints.input = True;
+    // Without WM_TAKE_FOCUS, a window manager then gives it the keyboard neither on map nor on click.
+    wmHints.input = takesFocus ? True : False;
     wmHints.initial_state = NormalState;
     XClassHint classHint{};
     classHint.res_name = const_cast<char*>(ClassName);
@@ -99,6 +102,19 @@ void SetIcon(Display* display, Window window, const wchar_t* name)
         SetProperty32(display, window, Atoms().netWmIcon, XA_CARDINAL, cardinals);
 }
 
+// Over every workspace, in the type of window that window managers leave unframed, untiled and
+// in front (a utility window: docks get tiled or fixed, notifications, menus and tooltips
+// framed by some); a user time of 0 asks them not to give it the focus when it maps.
+void SetFloating(HWND__& window)
+{
+    const KnownAtoms& atoms = Atoms();
+    window.floating = true;
+    SetProperty32(window.display, window.id, atoms.netWmWindowType, XA_ATOM, {atoms.netWmWindowTypeUtility});
+    SetProperty32(window.display, window.id, atoms.netWmDesktop, XA_CARDINAL, {AllDesktops});
+    SetProperty32(window.display, window.id, atoms.netWmUserTime, XA_CARDINAL, {0});
+    AddState(window, atoms.netWmStateSticky);
+}
+
 } // namespace
 
 std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition& definition, std::int32_t left,
@@ -109,7 +125,8 @@ std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition&
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
-    attributes.event_mask = ExposureMask | ButtonPressMask;
+    // Structure: to learn where the window manager has put it once it is mapped.
+    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
     // Made where and as large as it is to be: once a window manager runs, it would carry out
     // any later change only when it gets round to it.
     const POINT corner = Mapping().ToServer(POINT{left, top});
@@ -131,17 +148,22 @@ std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition&
     auto window = std::make_unique<HWND__>(form, display, id, gc);
 
     PlaceNewWindow(*window, left, top, width, height);
-    SetNames(display, id, definition.Caption);
+    SetNames(display, id, definition.Caption, !Floats(definition));
     SetFrame(display, id, definition);
     SetIcon(display, id, definition.Icon);
-    Atom protocols[] = {Atoms().wmDeleteWindow};
-    XSetWMProtocols(display, id, protocols, 1);
+    // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
+    // focus itself; others count such a window as one to focus. It never takes it.
+    Atom protocols[] = {Atoms().wmDeleteWindow, Atoms().wmTakeFocus};
+    const bool takeFocus = Floats(definition) && WindowManagerName() == "i3";
+    XSetWMProtocols(display, id, protocols, takeFocus ? 2 : 1);
     const unsigned long pid = static_cast<unsigned long>(getpid());
     SetProperty32(display, id, Atoms().netWmPid, XA_CARDINAL, {pid});
     if (!definition.ShowInTaskbar) {
         AddState(*window, Atoms().netWmStateSkipTaskbar);
         AddState(*window, Atoms().netWmStateSkipPager);
     }
+    if (Floats(definition))
+        SetFloating(*window);
     return window;
 }
 

@@ -106,6 +106,7 @@ void MoveByItself(HWND__* window, Display* display, const Pointer& start)
 void DragWindow(HWND__& window)
 {
     Display* display = window.display;
+    window.placingUntil.reset();  // the user moves it from here on
     // The press's own grab would keep the pointer from a window manager.
     XUngrabPointer(display, CurrentTime);
     const Pointer start = QueryPointer(display);

@@ -14,6 +14,9 @@ namespace {
 std::vector<HWND__*> windows;
 std::uint64_t lastSerial = 0;
 
+// How long after mapping a window manager may still be placing a window.
+constexpr auto PlacingTime = std::chrono::seconds(1);
+
 // What a window manager reads of the window's place and size. The place counts only until
 // the window is mapped; the run time follows no size a window manager might choose, so it asks
 // for none other than its own.
@@ -122,6 +125,38 @@ POINT ServerCorner(const HWND__& window)
     if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y, &child))
         throw Error("cannot read the window's position");
     return POINT{x, y};
+}
+
+void MapWindow(HWND__& window)
+{
+    XMapRaised(window.display, window.id);
+    window.mapped = true;
+    window.placingUntil = Clock::now() + PlacingTime;
+    // Some window managers border every window they manage (awesome); asked, they take it away.
+    if (window.floating)
+        XSetWindowBorderWidth(window.display, window.id, 0);
+}
+
+// Some window managers place a new window by their own rules whatever its hints say, some only
+// after mapping it, yet they carry out a move asked for later. Only their first move is undone:
+// what comes after is the user's.
+void Placed(HWND__& window)
+{
+    if (!window.placingUntil)
+        return;
+    if (Clock::now() > *window.placingUntil) {
+        window.placingUntil.reset();
+        return;
+    }
+    try {
+        const POINT now = ServerCorner(window);
+        if (now.x != window.left || now.y != window.top) {
+            window.placingUntil.reset();
+            XMoveWindow(window.display, window.id, window.left, window.top);
+        }
+    } catch (const Error&) {
+        // gone meanwhile
+    }
 }
 
 RECT WindowRect(const HWND__& window)

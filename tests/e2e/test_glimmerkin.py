@@ -11,15 +11,19 @@ where to save a picture of the face (relative to the repository), e.g.
 docs/screenshot.png."""
 
 import contextlib
+import fcntl
 import math
 import os
+import shutil
+import socket
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
 
 from PIL import Image
-from Xlib import X
+from Xlib import X, Xutil
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
@@ -30,6 +34,10 @@ TOP_CENTRE = (565, 0)  # (19200 // 2 - 2250 // 2) / 15
 FACE_PICTURE = xh.ROOT / 'face' / 'assets' / 'face.bmp'
 FACE_ICON = xh.ROOT / 'face' / 'assets' / 'face.ico'
 NATIVE = xh.native()
+# Who runs the program where permissions matter: nobody when we are root, whom
+# no permission stops, else ourselves.
+ROOT_USER = os.geteuid() == 0
+ORDINARY = 65534 if ROOT_USER else os.getuid()
 
 
 def ini_text(*lines, section=SECTION, newline='\r\n'):
@@ -95,6 +103,15 @@ class Desktop(unittest.TestCase):
             g.start()
             g.wait_window(timeout=30)
             yield g
+
+    def double_click(self, g):
+        self.x.move(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.1)
+        for _ in range(2):
+            self.x.press()
+            time.sleep(0.05)
+            self.x.release()
+            time.sleep(0.1)
 
     # --- the eyes ------------------------------------------------------
 
@@ -167,12 +184,39 @@ class Placement(Desktop):
              (SCREEN[0] - 150, 100)),
             ('far below left: into the corner', ini_text('Top=900000', 'Left=-900000'),
              (0, SCREEN[1] - 225)),
+            # The window's rectangle on screen, but no piece of the face big enough to grab.
+            ('one column on screen: brought left', ini_text('Top=0', 'Left=19185'),
+             (SCREEN[0] - 150, 0)),
+            ('one row on screen: brought down', ini_text('Top=-3360', 'Left=6000'), (400, 0)),
+            ('a corner on screen: brought in', ini_text('Top=-3300', 'Left=19125'),
+             (SCREEN[0] - 150, 0)),
             # As an editor on Linux saves it.
             ('line feeds alone', ini_text('Top=4500', 'Left=6015', newline='\n'), (401, 300)),
         ]
         for name, text, expected in cases:
             with self.subTest(name, ini=text), self.running(text) as g:
                 self.assertEqual(g.position(), expected)
+
+    @unittest.skipUnless(NATIVE, "Wine's own paths are another matter")
+    def test_a_folder_named_in_no_utf8_keeps_its_own_file(self):
+        folder = os.fsdecode(b'caf\xe9')
+        g = self.launch(placed_at(321, 123), name=f'{folder}/{xh.program().name}')
+        self.assertEqual(g.position(), (321, 123))
+        self.drag_face(g, (40, 30))
+        self.double_click(g)
+        g.procs[0].wait(5)
+        self.assertEqual(g.procs[0].returncode, 0, g.log())
+        self.assertEqual(g.ini.read_bytes(), ini_text('Top=2295', 'Left=5415').encode())
+        # Nothing went to a folder of another name.
+        self.assertEqual(sorted(os.fsencode(p.name) for p in g.folder.iterdir() if p.is_dir()),
+                         [b'caf\xe9'])
+
+    def drag_face(self, g, delta):
+        before = g.position()
+        self.x.drag(g.to_screen(xh.FOREHEAD), delta)
+        expected = (before[0] + delta[0], before[1] + delta[1])
+        self.assertTrue(xh.poll(lambda: g.position() == expected and g.wait_still(), 5),
+                        f'dragged by {delta} from {before}: now at {g.position()}')
 
     def test_renamed_program_reads_file_of_its_new_name(self):
         # The program's file name without its extension names the file.
@@ -244,18 +288,33 @@ class Face(Desktop):
         # flags, functions, decorations, ...: decorations count only with flag 2.
         decorations = hints.value[2] if hints and len(hints.value) >= 3 \
             and hints.value[0] & 2 else 'not given'
-        wanted_state = {'_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
-                        '_NET_WM_STATE_SKIP_PAGER'}
         # Wine names the class after the exe.
         name = 'glimmerkin' if NATIVE else 'glimmerkin.exe'
         cases = [
             ('WM_NAME', w.get_wm_name(), xh.WINDOW_NAME),
             ('WM_CLASS', tuple(c.lower() for c in w.get_wm_class() or ()), (name, name)),
             ('_MOTIF_WM_HINTS decorations', decorations, 0),
-            # Set before mapping, where a window manager looks for it.
-            ('_NET_WM_STATE', self.x.net_wm_state(w) & wanted_state, wanted_state),
             ('_NET_WM_ICON 32x32, as face.ico', icon_mismatch(self.x.icons(w).get((32, 32))), []),
         ]
+        if NATIVE:
+            cardinal = lambda atom: list(w.get_full_property(self.x.atom(atom), X.AnyPropertyType)
+                                         .value)
+            types = w.get_full_property(self.x.atom('_NET_WM_WINDOW_TYPE'), X.AnyPropertyType)
+            wanted_state = {'_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                            '_NET_WM_STATE_SKIP_PAGER', '_NET_WM_STATE_STICKY'}
+            cases += [
+                # Set before mapping, where a window manager looks for them.
+                ('_NET_WM_STATE', self.x.net_wm_state(w) & wanted_state, wanted_state),
+                ('_NET_WM_WINDOW_TYPE', [self.x.atom_name(a) for a in types.value],
+                 ['_NET_WM_WINDOW_TYPE_UTILITY']),
+                ('_NET_WM_DESKTOP: all', cardinal('_NET_WM_DESKTOP'), [0xFFFFFFFF]),
+                ('_NET_WM_USER_TIME: never used', cardinal('_NET_WM_USER_TIME'), [0]),
+                ('WM_HINTS input', w.get_wm_hints().input, 0),
+            ]
+        else:
+            # A window that never activates Wine keeps from the window manager: unframed,
+            # without a taskbar button and on every workspace without asking.
+            cases.append(('override-redirect', w.get_attributes().override_redirect, 1))
         for what, actual, expected in cases:
             with self.subTest(what):
                 self.assertEqual(actual, expected)
@@ -359,13 +418,7 @@ class Mouse(Desktop):
     def test_double_click_saves_and_ends_then_next_start_restores(self):
         g = self.launch()
         x, y = self.drag_face(g, (-123, 77))
-        self.x.move(*g.to_screen(xh.FOREHEAD))
-        time.sleep(0.1)
-        for _ in range(2):
-            self.x.press()
-            time.sleep(0.05)
-            self.x.release()
-            time.sleep(0.1)
+        self.double_click(g)
         try:
             g.procs[0].wait(5)
         except Exception:
@@ -448,10 +501,14 @@ class MouseUnderOpenbox(Mouse):
 
     def test_topmost_without_taskbar_button(self):
         g = self.launch(placed_at(565, 300))
-        state = self.x.net_wm_state(g.window)
-        for wanted in ('_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
-                       '_NET_WM_STATE_SKIP_PAGER'):
-            self.assertIn(wanted, state)
+        if NATIVE:
+            state = self.x.net_wm_state(g.window)
+            for wanted in ('_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR',
+                           '_NET_WM_STATE_SKIP_PAGER'):
+                self.assertIn(wanted, state)
+        else:
+            # Wine keeps it from openbox: nothing there to show in a taskbar.
+            self.assertTrue(g.window.get_attributes().override_redirect)
         # An ordinary window opened over it afterwards stays beneath.
         wx, wy = g.position()
         other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
@@ -471,6 +528,155 @@ class MouseUnderOpenbox(Mouse):
         self.assertEyesToward(g, (0, wy + 93))
 
 
+class UnderWindowManager(Desktop):
+    """At home under a window manager a user runs: where it is put, unframed, in front, never
+    taking the keyboard, on every workspace, its eyes going on while it is dragged. One class
+    per window manager below; each runs on its own display."""
+
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.window_manager is None:
+            raise unittest.SkipTest('the window managers\' own classes run these')
+        super().setUpClass()
+
+    def save_by_double_click(self, g):
+        self.x.move(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.1)
+        for _ in range(2):
+            self.x.press()
+            time.sleep(0.05)
+            self.x.release()
+            time.sleep(0.1)
+        g.procs[-1].wait(10)
+        self.assertEqual(g.procs[-1].returncode, 0, g.log())
+
+    def typing_window(self):
+        """A managed window that has the keyboard, as an editor someone types in."""
+        w = self.x.plain_window(700, 500, 300, 200, colour=(30, 160, 60), managed=True,
+                                events=X.FocusChangeMask)
+        w.set_wm_hints(flags=Xutil.InputHint, input=1)
+        self.addCleanup(self.x.destroy_window, w)
+        self.x.click(*self.x.origin(w))
+        if not xh.poll(lambda: self.x.focus() == w.id, 2):
+            w.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.x.d.sync()
+        self.assertTrue(xh.poll(lambda: self.x.focus() == w.id, 3), 'the typing window got no focus')
+        return w
+
+    def assertUnframed(self, g):
+        frame = self.x.top_level_of(g.window)
+        geometry = frame.get_geometry()
+        self.assertEqual((self.x.origin(frame), geometry.width, geometry.height,
+                          geometry.border_width), (g.position(), *xh.WINDOW_SIZE, 0),
+                         'the window manager framed the face')
+
+    def assertShown(self, g, what):
+        """The face's own pixels on the screen, at its forehead."""
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        expected = picture.getpixel(xh.FOREHEAD)
+        shown = lambda: self.x.screenshot(*g.to_screen(xh.FOREHEAD), 1, 1).getpixel((0, 0))
+        self.assertTrue(xh.poll(lambda: shown() == expected, 3),
+                        f'{what}: the screen shows {shown()} at the forehead, not {expected}')
+
+    def test_first_start_and_restore_exactly_placed(self):
+        g = self.launch()
+        self.assertEqual(g.wait_still(), TOP_CENTRE)
+        self.assertUnframed(g)
+        g.close()
+        # Near the top edge, where some put a window elsewhere; saved and restored unchanged.
+        g = self.launch(placed_at(321, 7))
+        self.assertEqual(g.wait_still(), (321, 7))
+        self.assertUnframed(g)
+        self.save_by_double_click(g)
+        self.assertEqual(g.ini.read_bytes(), placed_at(321, 7).encode())
+        g.start()
+        g.wait_window()
+        self.assertEqual(g.wait_still(), (321, 7))
+
+    def test_in_front_of_a_window_raised_over_it(self):
+        if not NATIVE and self.window_manager == 'xfwm4':
+            self.skipTest('xfwm4 stacks what it raises over windows it does not manage, as Wine '
+                          'leaves the face (see the README)')
+        g = self.launch(placed_at(565, 300))
+        wx, wy = g.position()
+        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
+                                    managed=True)
+        self.addCleanup(self.x.destroy_window, other)
+        other.raise_window()
+        self.x.d.sync()
+        time.sleep(0.3)
+        self.assertShown(g, 'a window raised over the face')
+        self.assertUnframed(g)
+
+    def test_keyboard_stays_with_the_typing_window(self):
+        typing = self.typing_window()
+        g = self.launch(placed_at(300, 200))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'the face took the keyboard when it started')
+        self.x.click(*g.to_screen(xh.FOREHEAD))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'a click on the face took the keyboard')
+        self.x.drag(g.to_screen(xh.FOREHEAD), (80, 40))
+        time.sleep(0.5)
+        self.assertEqual(self.x.focus(), typing.id, 'a drag of the face took the keyboard')
+        self.assertEqual(g.wait_still(), (380, 240))
+
+    def test_on_every_workspace(self):
+        g = self.launch(placed_at(400, 300))
+        # An ordinary window stays behind on the first workspace, which shows the switch.
+        behind = self.x.plain_window(40, 600, 200, 150, managed=True)
+        self.addCleanup(self.x.destroy_window, behind)
+        self.addCleanup(self.x.switch_desktop, 0)
+        for desktop in (1, 0):
+            self.assertTrue(self.x.switch_desktop(desktop), f'no switch to workspace {desktop}')
+            self.assertTrue(xh.poll(lambda: (behind.get_attributes().map_state == X.IsViewable)
+                                    == (desktop == 0), 3), f'workspace {desktop} not shown')
+            self.assertEqual(g.window.get_attributes().map_state, X.IsViewable,
+                             f'the face is gone on workspace {desktop}')
+            self.assertShown(g, f'on workspace {desktop}')
+            self.assertEqual(g.position(), (400, 300))
+
+    def test_eyes_go_on_while_dragged(self):
+        g = self.launch(placed_at(400, 300))
+        start = g.to_screen(xh.FOREHEAD)
+        self.x.move(*start)
+        time.sleep(0.1)
+        self.x.press()
+        try:
+            for i in range(1, 11):
+                self.x.move(start[0] - 6 * i, start[1] + 4 * i)
+                time.sleep(0.03)
+            # Some window managers take the first step of the pointer to start the move.
+            moved = xh.poll(lambda: math.dist(g.position(), (340, 340)) <= 10 and g.wait_still(), 3)
+            self.assertTrue(moved, f'the drag left the face at {g.position()}')
+            # Covered and uncovered, the eyes show only once a tick draws them again.
+            pointer = (start[0] - 60, start[1] + 40)
+            wx, wy = g.position()
+            cover = self.x.plain_window(wx + 30, wy + 75, 95, 40, colour=(240, 120, 0),
+                                        lowest=False)
+            time.sleep(0.2)
+            self.x.destroy_window(cover)
+            expected = self.expected_pupils(g, pointer)
+
+            def drawn():
+                image, found = self.read_eyes(g)
+                return all(p and math.dist(p[:2], e) <= 1.0
+                           and not xh.off_white(image, eye, p[:2])
+                           for p, e, eye in zip(found, expected, xh.EYES))
+
+            self.assertTrue(xh.poll(drawn, 1.5), 'no eyes drawn while the face is held: '
+                                                 f'pupils {self.read_eyes(g)[1]}')
+        finally:
+            self.x.release()
+
+
+for _name in xh.WINDOW_MANAGERS:
+    globals()[f'Under{_name.capitalize()}'] = type(
+        f'Under{_name.capitalize()}', (UnderWindowManager,), {'window_manager': _name})
+
+
 class SingleCopy(Desktop):
 
     def test_second_start_ends_and_leaves_first(self):
@@ -488,6 +694,265 @@ class SingleCopy(Desktop):
         self.assertEqual(g.position(), where)
         self.assertEyesToward(g, (0, where[1] + 93))
         self.assertEyesToward(g, (SCREEN[0] - 1, where[1] + 93))
+
+
+@unittest.skipUnless(NATIVE, 'the Windows program shows nothing and says nothing, by design')
+class StartUp(Desktop):
+    """Starts under hostile conditions, as an ordinary user where permissions
+    matter: what cannot go on says on stderr where and why and fails; what
+    can, starts and says nothing."""
+
+    def places(self):
+        """A runtime folder and a temporary folder of the ordinary user's own,
+        fresh for one start, and the environment that names them."""
+        base = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
+        self.addCleanup(lambda: subprocess_rm(base))
+        base.chmod(0o755)
+        runtime, tmp = base / 'runtime', base / 'tmp'
+        runtime.mkdir(mode=0o700)
+        tmp.mkdir(mode=0o755)
+        for path in (runtime, tmp):
+            os.chown(path, ORDINARY, ORDINARY)
+        return base, runtime, tmp, {'XDG_RUNTIME_DIR': str(runtime), 'TMPDIR': str(tmp)}
+
+    def program(self, ini=None):
+        g = xh.Glimmerkin(self.x, ini=ini)
+        self.addCleanup(g.close)
+        os.chown(g.folder, ORDINARY, ORDINARY)
+        return g
+
+    def lock_name(self, name='GLIMMERKIN'):
+        return f'forms-instance-{name}-{self.x.name}.lock'
+
+    def test_a_start_that_cannot_go_on_says_why_and_fails(self):
+        fallback = f'glimmerkin-{ORDINARY}'
+        nowhere = unused_display()
+
+        def others_folder(base, runtime, tmp):
+            (tmp / fallback).mkdir(mode=0o700)  # ours, as root
+            return {'XDG_RUNTIME_DIR': None}
+
+        def linked_folder(base, runtime, tmp):
+            (tmp / 'elsewhere').mkdir(mode=0o700)
+            os.chown(tmp / 'elsewhere', ORDINARY, ORDINARY)
+            (tmp / fallback).symlink_to(tmp / 'elsewhere')
+            return {'XDG_RUNTIME_DIR': None}
+
+        def open_folder(base, runtime, tmp):
+            (tmp / fallback).mkdir()
+            os.chown(tmp / fallback, ORDINARY, ORDINARY)
+            (tmp / fallback).chmod(0o777)
+            return {'XDG_RUNTIME_DIR': None}
+
+        def linked_lock(base, runtime, tmp):
+            os.symlink(base / 'elsewhere.lock', runtime / self.lock_name())
+            return {}
+
+        cases = [
+            # name, the setting, what stderr says
+            ('no display', lambda *_: {'DISPLAY': None},
+             lambda *_: ['cannot open the X display: DISPLAY is not set']),
+            ('a display without a server', lambda *_: {'DISPLAY': f':{nowhere}'},
+             lambda *_: [f'cannot open the X display :{nowhere}']),
+            ('the fallback folder a link', linked_folder,
+             lambda b, r, t: [f'{t / fallback}: a symbolic link, not a folder']),
+            ('the fallback folder writable by all', open_folder,
+             lambda b, r, t: [f'{t / fallback}: writable by others (mode 0777)']),
+            ('the lock a link', linked_lock,
+             lambda b, r, t: [f'{r / self.lock_name()}: a symbolic link, not the lock']),
+        ]
+        if ROOT_USER:
+            cases.append(('the fallback folder another user\'s', others_folder,
+                          lambda b, r, t: [f'{t / fallback}: owned by user 0, not by this user '
+                                           f'({ORDINARY})']))
+        for name, setting, said in cases:
+            with self.subTest(name):
+                base, runtime, tmp, env = self.places()
+                g = self.program()
+                proc = g.start(env=dict(env, **setting(base, runtime, tmp)), ordinary_user=True)
+                proc.wait(20)
+                self.assertEqual(proc.returncode, 1, g.log())
+                self.assertEqual(g.windows(), [])
+                for text in said(base, runtime, tmp):
+                    self.assertIn(text, g.log())
+
+    def test_a_runtime_folder_that_cannot_hold_the_lock_gives_way_to_one_that_can(self):
+        def missing(base, runtime, tmp):
+            return {'XDG_RUNTIME_DIR': str(base / 'gone')}
+
+        def not_writable(base, runtime, tmp):
+            runtime.chmod(0o500)
+            return {}
+
+        def others_lock_in_an_open_folder(base, runtime, tmp):
+            # Someone who may write there holds a lock of the program's name.
+            runtime.chmod(0o777)
+            holder = open(runtime / self.lock_name(), 'w')
+            self.addCleanup(holder.close)
+            fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return {}
+
+        for name, setting in [('missing', missing), ('not writable', not_writable),
+                              ("open to others, with another's lock", others_lock_in_an_open_folder)]:
+            with self.subTest(name):
+                base, runtime, tmp, env = self.places()
+                g = self.program()
+                g.start(env=dict(env, **setting(base, runtime, tmp)), ordinary_user=True)
+                g.wait_window()
+                self.assertEqual(g.position(), TOP_CENTRE)
+                self.assertEqual(g.log(), '', 'a start that went well says nothing')
+                g.close()
+
+    def test_one_copy_per_display_not_per_user(self):
+        base, runtime, tmp, env = self.places()
+        with xh.XServer(*SCREEN) as other:
+            first = self.program()
+            first.start(env=env, ordinary_user=True)
+            first.wait_window()
+            # The same user and runtime folder, another X server.
+            second = xh.Glimmerkin(other)
+            self.addCleanup(second.close)
+            os.chown(second.folder, ORDINARY, ORDINARY)
+            second.start(env=env, ordinary_user=True)
+            second.wait_window()
+            self.assertTrue(first.running() and second.running())
+            # Another screen of the first server is still the first server.
+            third = self.program()
+            proc = third.start(env=dict(env, DISPLAY=self.x.name + '.0'), ordinary_user=True)
+            proc.wait(10)
+            self.assertEqual(proc.returncode, 0, third.log())
+            self.assertIn('another copy is already running on display', third.log())
+
+    def test_a_display_that_never_answers_holds_no_lock_and_is_given_up(self):
+        number, silent = silent_display()
+        self.addCleanup(silent.close)
+        base, runtime, tmp, env = self.places()
+        g = self.program()
+        started = time.monotonic()
+        waiting = g.start(env=dict(env, DISPLAY=f':{number}'), ordinary_user=True)
+        time.sleep(1)
+        self.assertIsNone(waiting.poll(), 'it did not wait for the server at all: ' + g.log())
+        other = self.program()
+        other.start(env=env, ordinary_user=True)
+        other.wait_window()
+        waiting.wait(20)
+        self.assertEqual(waiting.returncode, 1)
+        self.assertLess(time.monotonic() - started, 15)
+        self.assertIn(f'the X display :{number} does not answer', g.log())
+
+    def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
+        def read_only_folder(g, base, env):
+            # The position then goes to the user's own folder: make that one unwritable too.
+            g.folder.chmod(0o555)
+            config = base / 'config'
+            config.mkdir(mode=0o755)
+            env['XDG_CONFIG_HOME'] = str(config)
+            return 'No such file or directory', config / 'glimmerkin' / g.ini.name
+
+        def read_only_file(g, base, env):
+            # Written back as "4500" and "6000": a change to make.
+            g.ini.write_bytes(ini_text('Top=4500.0', 'Left=6000.0').encode())
+            os.chown(g.ini, ORDINARY, ORDINARY)
+            g.ini.chmod(0o444)
+            return 'Permission denied', g.ini
+
+        def fifo(g, base, env):
+            os.mkfifo(g.ini)
+            return 'not a regular file', g.ini
+
+        for name, setting in [('a read-only folder', read_only_folder),
+                              ('a read-only file', read_only_file), ('a FIFO', fifo)]:
+            with self.subTest(name):
+                base, runtime, tmp, env = self.places()
+                g = self.program()
+                reason, target = setting(g, base, env)
+                before = g.ini.read_bytes() if g.ini.is_file() else None
+                g.start(env=env, ordinary_user=True)
+                g.wait_window(timeout=20)
+                self.double_click(g)
+                try:
+                    g.procs[0].wait(5)
+                except Exception:
+                    self.fail('still running 5 s after the double-click: ' + g.log())
+                self.assertEqual(g.procs[0].returncode, 1, g.log())
+                self.assertIn(f'cannot write {target}: {reason}', g.log())
+                self.assertEqual(g.log().count(f'cannot write {target}'), 1, 'said more than once')
+                if name == 'a read-only folder':
+                    self.assertIn(f'cannot make the folder {target.parent}: Permission denied', g.log())
+                self.assertEqual(g.ini.read_bytes() if g.ini.is_file() else None, before)
+                g.folder.chmod(0o755)
+
+    def test_a_program_path_too_long_to_read_starts_at_top_centre_and_says_so(self):
+        g = xh.Glimmerkin(self.x)
+        self.addCleanup(g.close)
+        # Deeper than PATH_MAX: only relative steps reach it.
+        deep = os.open(g.folder, os.O_RDONLY)
+        for _ in range(25):
+            os.mkdir('d' * 200, dir_fd=deep)
+            step = os.open('d' * 200, os.O_RDONLY, dir_fd=deep)
+            os.close(deep)
+            deep = step
+        self.addCleanup(os.close, deep)
+        copy = os.open('glimmerkin', os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=deep)
+        os.write(copy, g.exe.read_bytes())
+        os.close(copy)
+        ini = placed_at(321, 123).encode()
+        beside = os.open('glimmerkin.ini', os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=deep)
+        os.write(beside, ini)
+        os.close(beside)
+        proc = g.start(exe='./glimmerkin', preexec=lambda: os.fchdir(deep))
+        g.wait_window()
+        self.assertEqual(g.position(), TOP_CENTRE)
+        self.assertIn("cannot read the program's own path", g.log())
+        self.assertIn('its position cannot be kept', g.log())
+        self.double_click(g)
+        proc.wait(5)
+        self.assertEqual(proc.returncode, 1, g.log())
+        with open(os.open('glimmerkin.ini', os.O_RDONLY, dir_fd=deep), 'rb') as f:
+            self.assertEqual(f.read(), ini)
+        self.assertEqual(sorted(os.listdir(deep)), ['glimmerkin', 'glimmerkin.ini'])
+
+
+def x_socket_answers(number):
+    """Whether anything listens where Xlib looks for display :number."""
+    for address in (f'\0/tmp/.X11-unix/X{number}', f'/tmp/.X11-unix/X{number}'):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(address)
+                return True
+            except OSError:
+                pass
+    return False
+
+
+def unused_display():
+    return next(n for n in range(4711, 4911) if not x_socket_answers(n))
+
+
+def silent_display():
+    """A display number whose "server" takes connections and never answers,
+    and the socket that does it."""
+    for number in range(4711, 4911):
+        silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            silent.bind(f'\0/tmp/.X11-unix/X{number}')  # where Xlib looks first
+        except OSError:
+            silent.close()
+            continue
+        if os.path.exists(f'/tmp/.X11-unix/X{number}'):
+            silent.close()
+            continue
+        silent.listen(5)
+        return number, silent
+    raise RuntimeError('no display number free for a silent server')
+
+
+def subprocess_rm(path):
+    """Removes a folder that an ordinary user's program may have made read-only."""
+    for folder, _, _ in os.walk(path):
+        with contextlib.suppress(OSError):
+            os.chmod(folder, 0o755)
+    shutil.rmtree(path, ignore_errors=True)
 
 
 class Screenshot(Desktop):

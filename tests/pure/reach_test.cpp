@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
+using forms::FaceInReach;
 using forms::IntoArea;
+using forms::ReachablePlace;
 
 // For comparing and showing: RECT has no operators of its own.
 std::array<LONG, 4> Sides(const RECT& r)
@@ -61,6 +65,87 @@ TEST(IntoArea, ExtremeCoordinatesDoNotOverflow)
               Sides({Max - 1920, Max - 1080, Max - 1760, Max - 880}));
     const RECT everything{Min, Min, Max, Max};
     EXPECT_EQ(Sides(IntoArea({5, 6, 7, 8}, everything)), Sides({5, 6, 7, 8}));
+}
+
+// A face like the program's: an upright oval filling a 150x225 window, one rectangle a row.
+std::vector<RECT> Oval()
+{
+    std::vector<RECT> rows;
+    for (LONG y = 0; y < 225; ++y) {
+        const double dy = (y + 0.5 - 112.5) / 112.5;
+        const auto half = static_cast<LONG>(75 * std::sqrt(1 - dy * dy));
+        if (half > 0)
+            rows.push_back({75 - half, y, 75 + half, y + 1});
+    }
+    return rows;
+}
+
+RECT At(LONG left, LONG top, LONG width = 150, LONG height = 225)
+{
+    return {left, top, left + width, top + height};
+}
+
+struct PlaceCase {
+    const char* what;
+    RECT window;
+    std::vector<RECT> face;  // empty: the whole window
+    std::vector<RECT> areas;
+    RECT expected;
+};
+
+TEST(ReachablePlace, KeepsAFaceThatCanBeGrabbedAndBringsBackOneThatCannot)
+{
+    const RECT laptop{0, 0, 1280, 800};
+    const RECT underPanel{0, 0, 1280, 770};  // a panel along the bottom
+    const RECT rightMonitor{1280, 0, 2560, 1024};
+    const std::vector<RECT> oval = Oval();
+    const PlaceCase cases[] = {
+        // Stored as Top=0, Left=19185: the window's first column on screen, no face in it.
+        {"one column of the window on screen", At(1279, 0), oval, {laptop}, At(1130, 0)},
+        // Top=-3360: the last row on screen, where the oval has almost no width.
+        {"one row of the window on screen", At(565, -224), oval, {laptop}, At(565, 0)},
+        // Top=-3300, Left=19125: a 5x5 corner of the window, outside the oval.
+        {"a corner of the window on screen", At(1275, -220), oval, {laptop}, At(1130, 0)},
+        {"a sliver of the face on screen", At(-140, 300), oval, {laptop}, At(0, 300)},
+        {"half the face off the left stays", At(-100, 100), oval, {laptop}, At(-100, 100)},
+        {"half the face off the bottom stays", At(400, 700), oval, {laptop}, At(400, 700)},
+        {"all on screen stays", At(565, 0), oval, {laptop}, At(565, 0)},
+        {"under the panel is out of reach", At(400, 760), oval, {underPanel}, At(400, 545)},
+        {"above the panel stays", At(400, 700), oval, {underPanel}, At(400, 700)},
+        {"a square window: 32 columns stay", At(-118, 10), {}, {laptop}, At(-118, 10)},
+        {"a square window: 31 columns do not", At(-119, 10), {}, {laptop}, At(0, 10)},
+        {"a narrow face wholly on screen stays", At(0, 0, 40, 40), {{30, 0, 40, 40}}, {laptop}, At(0, 0, 40, 40)},
+        {"a narrow face half off screen", At(-35, 0, 40, 40), {{30, 0, 40, 40}}, {laptop}, At(0, 0, 40, 40)},
+        {"a small window needs all its height", At(10, -1, 40, 20), {}, {laptop}, At(10, 0, 40, 20)},
+        {"a small window wholly on screen stays", At(10, 0, 40, 20), {}, {laptop}, At(10, 0, 40, 20)},
+        {"a window without area, its corner on screen", At(100, 100, 0, 0), {}, {laptop}, At(100, 100, 0, 0)},
+        {"a window without area off screen", At(-5, 100, 0, 0), {}, {laptop}, At(0, 100, 0, 0)},
+        {"on the second monitor stays", At(1500, 100), oval, {laptop, rightMonitor}, At(1500, 100)},
+        {"across two monitors, in reach on one", At(1200, 100), oval, {laptop, rightMonitor}, At(1200, 100)},
+        {"far right goes to the nearer monitor", At(5000, 100), oval, {laptop, rightMonitor}, At(2410, 100)},
+        {"far left goes to the nearer monitor", At(-5000, 900), oval, {laptop, rightMonitor}, At(0, 575)},
+        {"a face of two pieces, neither big enough", At(-130, 0, 150, 225),
+         {{0, 0, 140, 225}, {140, 0, 150, 20}, {140, 40, 150, 60}}, {laptop}, At(0, 0)},
+        {"without work areas it stays", At(9000, 9000), oval, {}, At(9000, 9000)},
+    };
+    for (const PlaceCase& c : cases)
+        EXPECT_EQ(Sides(ReachablePlace(c.window, c.face, c.areas)), Sides(c.expected)) << c.what;
+}
+
+TEST(FaceInReach, NeedsTheSquareInOneWorkAreaNotAcrossTwo)
+{
+    // 20 columns of a plain 40-wide window on each of two monitors side by side.
+    const std::vector<RECT> areas{{0, 0, 1000, 800}, {1000, 0, 2000, 800}};
+    EXPECT_FALSE(FaceInReach(At(980, 100, 40, 100), {}, areas));
+    EXPECT_TRUE(FaceInReach(At(968, 100, 40, 100), {}, areas));
+}
+
+TEST(FaceInReach, ARegionPastTheWindowsEdgeCountsOnlyWithinIt)
+{
+    // A region reaching beyond the window shows only inside the window.
+    const std::vector<RECT> wide{{-100, 0, 200, 40}};
+    EXPECT_FALSE(FaceInReach(At(-10, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
+    EXPECT_TRUE(FaceInReach(At(-8, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
 }
 
 } // namespace

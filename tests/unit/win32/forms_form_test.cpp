@@ -143,12 +143,19 @@ struct StyleCase {
 TEST(FormsFormLoad, MakesTheWindowTheDefinitionDescribes)
 {
     const StyleCase cases[] = {
+        // Borderless without a taskbar button, it floats: never activated.
         {"borderless, no taskbar button", forms::BorderNone, true, true, false, WS_POPUP,
-         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_EX_TOOLWINDOW, 0},
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0},
+        {"borderless with a taskbar button", forms::BorderNone, true, true, true, WS_POPUP,
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, 0, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
         {"sizable without minimise and maximise buttons", forms::BorderSizable, false, false, true,
-         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, WS_EX_TOOLWINDOW},
+         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU, WS_POPUP | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0,
+         WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
+        {"sizable without a taskbar button", forms::BorderSizable, true, true, false,
+         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, WS_EX_TOOLWINDOW, WS_EX_NOACTIVATE},
         {"sizable with both buttons", forms::BorderSizable, true, true, true,
-         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, 0, WS_EX_TOOLWINDOW},
+         WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_POPUP, 0,
+         WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE},
     };
     for (const StyleCase& c : cases) {
         forms::FormDefinition d;
@@ -314,7 +321,8 @@ TEST(FormsFormShow, BringsAWindowNoMonitorShowsIntoTheNearestWorkAreaAndNoOtherO
         {"far above and to the left", -100000, -100000, false},
         {"just past the right edge", work.right, work.top + 10, false},
         {"partly over the left edge", work.left - 3, work.top + 10, true},
-        {"partly over the bottom edge", work.left + 10, work.bottom - 2, true},
+        {"two rows over the bottom edge, too few to grab", work.left + 10, work.bottom - 2, false},
+        {"partly over the right edge, enough to grab", work.right - 22, work.top + 10, true},
         {"inside", work.left + 40, work.top + 30, true},
     };
     forms::FormDefinition d = Small();
@@ -341,6 +349,58 @@ TEST(FormsFormShow, BringsAWindowNoMonitorShowsIntoTheNearestWorkAreaAndNoOtherO
             EXPECT_LE(r.bottom, work.bottom) << c.what;
         }
     }
+}
+
+TEST(FormsFormShow, JudgesTheFaceItsRegionLeavesNotTheWindowsRectangle)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const struct {
+        const char* what;
+        LONG left;
+        bool stays;
+    } cases[] = {
+        // The face is the window's left third: 10 columns of 20 rows.
+        {"the window over the left edge, its face beyond it", work.left - 22, false},
+        {"the window over the right edge, its face in view", work.right - 25, true},
+        {"over the left edge, five columns of the face in view", work.left - 5, false},
+    };
+    forms::FormDefinition d = Small();
+    d.ClientWidth = 30 * Twips;
+    d.ClientHeight = 20 * Twips;
+    forms::Form form(d);
+    ASSERT_NE(SetWindowRgn(form.hWnd(), CreateRectRgn(0, 0, 10, 20), TRUE), 0);
+    for (const auto& c : cases) {
+        form.SetLeft(static_cast<float>(c.left) * Twips);
+        form.SetTop(static_cast<float>(work.top + 10) * Twips);
+        form.Show();
+        const RECT r = WindowRect(form.hWnd());
+        EXPECT_EQ(r.top, work.top + 10) << c.what;
+        if (c.stays)
+            EXPECT_EQ(r.left, c.left) << c.what;
+        else
+            EXPECT_EQ(r.left, work.left) << c.what;
+    }
+}
+
+TEST(FormsFormShow, AFloatingFormIsActivatedNeitherWhenShownNorWhenClicked)
+{
+    forms::FormDefinition d = Small();
+    d.BorderStyle = forms::BorderNone;
+    d.ShowInTaskbar = false;
+    forms::Form floating(d);
+    floating.Show();
+    EXPECT_TRUE(IsWindowVisible(floating.hWnd()));
+    EXPECT_NE(GetActiveWindow(), floating.hWnd());
+    EXPECT_NE(GetForegroundWindow(), floating.hWnd());
+    const LPARAM press = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+    EXPECT_EQ(SendMessageW(floating.hWnd(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(floating.hWnd()), press),
+              MA_NOACTIVATE);
+    // A form with a taskbar button is activated as usual.
+    d.ShowInTaskbar = true;
+    forms::Form ordinary(d);
+    EXPECT_EQ(SendMessageW(ordinary.hWnd(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(ordinary.hWnd()), press),
+              MA_ACTIVATE);
 }
 
 // ---- Scale ----

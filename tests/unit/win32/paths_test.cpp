@@ -24,6 +24,27 @@ TEST(ExpandPathName, WithoutSuchAFileNormalisesTheCase)
         EXPECT_EQ(ExpandPathName(c.path), c.expected);
 }
 
+// What the program's manifest tells Windows, as the loader reads it into the process's
+// activation context (the tests carry the program's resources).
+std::wstring ManifestSetting(const wchar_t* space, const wchar_t* name)
+{
+    wchar_t buffer[64] = L"";
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, nullptr, space, name, buffer, 64, &written))
+        return L"(none)";
+    return buffer;
+}
+
+TEST(Manifest, DeclaresTheSettingsTheProgramRestsOn)
+{
+    const wchar_t* const since2016 = L"http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+    const wchar_t* const since2019 = L"http://schemas.microsoft.com/SMI/2019/WindowsSettings";
+    // A settings path longer than MAX_PATH reaches the file functions whole.
+    EXPECT_EQ(ManifestSetting(since2016, L"longPathAware"), L"true");
+    EXPECT_EQ(ManifestSetting(since2016, L"dpiAwareness"), L"unaware");
+    EXPECT_EQ(ManifestSetting(since2019, L"activeCodePage"), L"UTF-8");
+}
+
 std::wstring ShortName(const std::wstring& path)
 {
     wchar_t buffer[MAX_PATH];

@@ -27,26 +27,37 @@ TEST(X11Text, AnsiIsUtf8AndRoundTrips)
     }
 }
 
-TEST(X11Text, WhatIsNoUtf8BecomesTheReplacementCharacter)
+// Each byte that does not decode stands for itself as U+DC80 to U+DCFF, as with Python's
+// surrogateescape, and turns back into the same byte: a path holding one names the same file.
+TEST(X11Text, WhatIsNoUtf8SurvivesTheRoundTripByteForByte)
 {
+    const auto escaped = [](unsigned byte) { return static_cast<wchar_t>(0xDC00 + byte); };
     const struct {
         const char* what;
         std::string bytes;
         std::wstring text;
     } cases[] = {
-        {"a lone continuation byte", "a\x80z", L"a\ufffdz"},
-        {"a Latin-1 byte", "caf\xe9", L"caf\ufffd"},
-        {"an overlong form", "\xc0\xaf", L"\ufffd\ufffd"},
-        {"a surrogate", "\xed\xa0\x80", L"\ufffd\ufffd\ufffd"},
-        {"past U+10FFFF", "\xf4\x90\x80\x80", L"\ufffd\ufffd\ufffd\ufffd"},
-        {"a sequence cut short, then ASCII", "\xe2\x82z", L"\ufffdz"},
-        {"a sequence cut short at the end", "ok\xf0\x9f\x98", L"ok\ufffd"},
+        {"a lone continuation byte", "a\x80z", {L'a', escaped(0x80), L'z'}},
+        {"a Latin-1 byte", "caf\xe9", {L'c', L'a', L'f', escaped(0xE9)}},
+        {"an overlong form", "\xc0\xaf", {escaped(0xC0), escaped(0xAF)}},
+        {"a surrogate", "\xed\xa0\x80", {escaped(0xED), escaped(0xA0), escaped(0x80)}},
+        {"an escape's own UTF-8", "\xed\xb2\x80", {escaped(0xED), escaped(0xB2), escaped(0x80)}},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", {escaped(0xF4), escaped(0x90), escaped(0x80), escaped(0x80)}},
+        {"a sequence cut short, then ASCII", "\xe2\x82z", {escaped(0xE2), escaped(0x82), L'z'}},
+        {"a sequence cut short at the end", "ok\xf0\x9f\x98", {L'o', L'k', escaped(0xF0), escaped(0x9F), escaped(0x98)}},
+        {"a folder of Latin-1", "/home/\xe9t\xe9/Glimmerkin.ini",
+         std::wstring(L"/home/") + escaped(0xE9) + L't' + escaped(0xE9) + L"/Glimmerkin.ini"},
+        {"every byte from 0x80", [] { std::string all; for (unsigned b = 0x80; b < 0x100; ++b) all += static_cast<char>(b); return all; }(),
+         [&] { std::wstring all; for (unsigned b = 0x80; b < 0x100; ++b) all += escaped(b); return all; }()},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(forms::FromAnsi(c.bytes), c.text) << c.what;
-    // What no UTF-8 can hold: a surrogate, a value past U+10FFFF.
-    const std::wstring invalid = {static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0x110000)};
-    EXPECT_EQ(forms::ToAnsi(invalid), "\xef\xbf\xbdx\xef\xbf\xbd");
+        EXPECT_EQ(forms::ToAnsi(forms::FromAnsi(c.bytes)), c.bytes) << c.what;
+    }
+    // What no UTF-8 can hold and no byte stands for: a surrogate that is no escape, an escape of
+    // an ASCII byte (which always decodes), a value past U+10FFFF.
+    const std::wstring invalid = {static_cast<wchar_t>(0xD800), L'x', escaped(0x41), static_cast<wchar_t>(0x110000)};
+    EXPECT_EQ(forms::ToAnsi(invalid), "\xef\xbf\xbdx\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 TEST(X11Text, CaseFollowsTheLettersOfEveryScriptAndLeavesTheRest)

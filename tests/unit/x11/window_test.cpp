@@ -15,17 +15,22 @@ struct LookCase {
     std::vector<unsigned long> motifHints;  // empty: none
     const char* nameType;                   // of WM_NAME
     std::string name;                       // WM_NAME's bytes
+    bool floats;  // on every workspace, an unfocused utility window
 };
 
 TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
 {
     const LookCase cases[] = {
         {"borderless, no taskbar button", forms::BorderNone, false, false, false, L"Form1", {2, 0, 0, 0, 0},
-         "STRING", "Form1"},
+         "STRING", "Form1", true},
+        {"borderless with a taskbar button", forms::BorderNone, false, false, true, L"Form1", {2, 0, 0, 0, 0},
+         "STRING", "Form1", false},
         {"sizable without minimise and maximise buttons", forms::BorderSizable, false, false, true,
-         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4"},
+         L"Caption \u00e4", {3, 2 | 4 | 32, 2 | 4 | 8 | 16, 0, 0}, "STRING", "Caption \xe4", false},
+        {"sizable without a taskbar button", forms::BorderSizable, true, true, false, L"Form1", {}, "STRING",
+         "Form1", false},
         {"sizable with both buttons, a caption beyond Latin-1", forms::BorderSizable, true, true, true,
-         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc"},
+         L"\u0434\u043e\u043c", {}, "UTF8_STRING", "\xd0\xb4\xd0\xbe\xd0\xbc", false},
     };
     for (const LookCase& c : cases) {
         forms::FormDefinition d = Definition(200, 120, 100, 30);
@@ -77,6 +82,23 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
         EXPECT_EQ(Property(window, "_NET_WM_PID", XA_CARDINAL), std::vector<unsigned long>{static_cast<unsigned long>(getpid())})
             << c.what;
         EXPECT_TRUE(Has(Property(window, "WM_PROTOCOLS", XA_ATOM), "WM_DELETE_WINDOW")) << c.what;
+
+        // A floating window keeps no keyboard focus and shows on every workspace.
+        EXPECT_EQ(Has(states, "_NET_WM_STATE_STICKY"), c.floats) << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_DESKTOP", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0xFFFFFFFF} : std::vector<unsigned long>{})
+            << c.what;
+        EXPECT_EQ(Property(window, "_NET_WM_USER_TIME", XA_CARDINAL),
+                  c.floats ? std::vector<unsigned long>{0} : std::vector<unsigned long>{})
+            << c.what;
+        const auto types = Property(window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        EXPECT_EQ(types.size(), c.floats ? 1u : 0u) << c.what;
+        EXPECT_EQ(Has(types, "_NET_WM_WINDOW_TYPE_UTILITY"), c.floats) << c.what;
+        XWMHints* wmHints = XGetWMHints(Server(), window);
+        ASSERT_NE(wmHints, nullptr) << c.what;
+        EXPECT_TRUE(wmHints->flags & InputHint) << c.what;
+        EXPECT_EQ(wmHints->input != False, !c.floats) << c.what;
+        XFree(wmHints);
 
         XSizeHints hints{};
         long supplied = 0;
@@ -264,7 +286,8 @@ TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
         {"just past the right edge", right, 500, false},
         {"just below the bottom edge", 500, bottom, false},
         {"partly over the left edge", -3, 520, true},
-        {"partly over the bottom edge", 540, bottom - 2, true},
+        {"two rows over the bottom edge, too few to grab", 540, bottom - 2, false},
+        {"partly over the right edge, enough to grab", right - 22, 400, true},
         {"inside", 560, 300, true},
     };
     for (const auto& c : cases) {
@@ -287,6 +310,37 @@ TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
             EXPECT_LE(r.right, right) << c.what;
             EXPECT_LE(r.bottom, bottom) << c.what;
         }
+    }
+}
+
+TEST(X11Show, JudgesTheFaceItsRegionLeavesNotTheWindowsRectangle)
+{
+    const int screen = DefaultScreen(Server());
+    const LONG right = DisplayWidth(Server(), screen);
+    const struct {
+        const char* what;
+        LONG left;
+        bool stays;
+    } cases[] = {
+        // The face is the window's left third: 10 columns of 20 rows.
+        {"the window over the left edge, its face beyond it", -22, false},
+        {"the window over the right edge, its face in view", right - 25, true},
+        {"over the left edge, five columns of the face in view", -5, false},
+    };
+    for (const auto& c : cases) {
+        const forms::FormDefinition d = Definition(30, 20);
+        forms::Form form(d);
+        form.SetLeft(static_cast<float>(c.left) * Twips);
+        form.SetTop(300 * Twips);
+        ASSERT_NE(SetWindowRgn(form.hWnd(), CreateRectRgn(0, 0, 10, 20), TRUE), 0);
+        ShowAndPaint(form);
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
+        EXPECT_EQ(r.top, 300) << c.what;
+        if (c.stays)
+            EXPECT_EQ(r.left, c.left) << c.what;
+        else
+            EXPECT_EQ(r.left, 0) << c.what;
     }
 }
 

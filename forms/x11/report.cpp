@@ -1,0 +1,59 @@
+#include "report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace forms::x11 {
+
+namespace {
+
+int status = 0;
+std::string lastComplaint;  // the same failure twice in a row is said once
+
+} // namespace
+
+void Say(std::string_view text) noexcept
+{
+    try {
+        std::string line = program_invocation_short_name;
+        line.append(": ").append(text).append("\n");
+        std::string_view rest = line;
+        while (!rest.empty()) {
+            const ssize_t n = write(STDERR_FILENO, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+    } catch (...) {
+        // Out of memory for the line: there is nothing else to say it with.
+    }
+}
+
+void Complain(std::string_view text) noexcept
+{
+    status = 1;
+    if (text == lastComplaint)
+        return;
+    Say(text);
+    try {
+        lastComplaint = text;
+    } catch (...) {
+        lastComplaint.clear();
+    }
+}
+
+int ExitStatus() noexcept
+{
+    return status;
+}
+
+std::string Failure(std::string_view path, int error)
+{
+    return std::string(path) + ": " + std::strerror(error);
+}
+
+} // namespace forms::x11
