@@ -7,53 +7,6 @@ using namespace x11test;
 
 // ---- Presses ----
 
-struct Press {
-    std::int16_t button, shift;
-    float x, y;
-    bool operator==(const Press&) const = default;
-};
-
-void PrintTo(const Press& p, std::ostream* out)
-{
-    *out << "button " << p.button << " shift " << p.shift << " at " << p.x << "," << p.y;
-}
-
-// Records its events, in order: "down" and "double"; with `fail` set every handler throws.
-class EventForm : public forms::Form {
-public:
-    explicit EventForm(const forms::FormDefinition& definition) : Form(definition) {}
-
-    int loads = 0;
-    std::vector<Press> presses;
-    std::vector<std::string> events;
-    bool fail = false;
-
-protected:
-    void Form_Load() override
-    {
-        ++loads;
-        Fail();
-    }
-    void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override
-    {
-        presses.push_back({button, shift, x, y});
-        events.push_back("down");
-        Fail();
-    }
-    void Form_DblClick() override
-    {
-        events.push_back("double");
-        Fail();
-    }
-
-private:
-    void Fail() const
-    {
-        if (fail)
-            throw forms::Error("a failing handler");
-    }
-};
-
 struct Click {
     unsigned button;
     Time time;
@@ -111,30 +64,18 @@ TEST(X11Presses, TwoLeftPressesCloseInTimeAndPlaceAreADoubleClick)
     }
 }
 
-TEST(X11Presses, GiveButtonShiftStateAndPlaceInTheRunTimesTerms)
+// Shift, Control and Alt are shared with every system; what X adds to the state is no key.
+TEST(X11Presses, CapsLockAndTheButtonsHeldAreNoShift)
 {
     forms::FormDefinition d = Definition(20, 20, 300, 500);
     d.ScaleMode = forms::ScaleTwips;
     EventForm form(d);
-    Deliver(form, {{Button1, 1000, 2, 3, forms::x11::XShiftMask},
-                   {Button3, 2000, 4, 5, ControlMask},
-                   {Button2, 3000, 6, 7, Mod1Mask | LockMask},
-                   {Button1, 4000, 8, 9, forms::x11::XShiftMask | ControlMask | Mod1Mask | Button1Mask}});
-    EXPECT_EQ(form.presses, (std::vector<Press>{{1, 1, 2 * Twips, 3 * Twips},
-                                                {2, 2, 4 * Twips, 5 * Twips},
-                                                {4, 4, 6 * Twips, 7 * Twips},
-                                                {1, 7, 8 * Twips, 9 * Twips}}));
-}
-
-TEST(X11Presses, AnErrorLeavingAHandlerIsSwallowed)
-{
-    const forms::FormDefinition d = Definition(20, 20, 300, 500);
-    EventForm form(d);
-    form.fail = true;
-    EXPECT_NO_THROW(Deliver(form, {{Button1, 1000, 5, 5}, {Button3, 1100, 5, 5}, {Button1, 1200, 5, 5},
-                                   {Button1, 1300, 5, 5}}));
-    EXPECT_EQ(form.events, (std::vector<std::string>{"down", "down", "down", "double"}));
-    EXPECT_EQ(form.loads, 1);
+    Deliver(form, {{Button2, 3000, 6, 7, Mod1Mask | LockMask},
+                   {Button1, 4000, 8, 9, forms::x11::XShiftMask | ControlMask | Mod1Mask | Button1Mask},
+                   {Button3, 5000, 1, 2, LockMask | Button3Mask | Button1Mask}});
+    EXPECT_EQ(form.presses, (std::vector<Pressed>{{4, 4, 6 * Twips, 7 * Twips},
+                                                {1, 7, 8 * Twips, 9 * Twips},
+                                                {2, 0, 1 * Twips, 2 * Twips}}));
 }
 
 // Ends itself on a press, as a program unloading its form from a handler does.
@@ -180,22 +121,14 @@ TEST(X11Presses, AHandlerThatEndsItsOwnFormLeavesWhatIsQueuedForItHarmless)
     EXPECT_FALSE(XGetWindowAttributes(Server(), id, &attributes)) << "the X window is gone";
 }
 
-TEST(X11Close, ClosingTheWindowEndsItAndTheFormLoadsAnew)
+TEST(X11Close, ClosedByTheUserTheXWindowGoesAndTheFormsNextWindowIsAnother)
 {
     const forms::FormDefinition d = Definition(5, 4);
     EventForm form(d);
     const HWND first = form.hWnd();
     const Window id = IdOf(form);
     const std::size_t windows = forms::x11::Windows().size();
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = id;
-    close.xclient.message_type = XInternAtom(Server(), "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(Server(), "WM_DELETE_WINDOW", False));
-    XSendEvent(Server(), id, False, NoEventMask, &close);
-    Settle();
-    forms::DoEvents();
+    CloseAsTheUserDoes(form);
     EXPECT_EQ(forms::x11::Windows().size(), windows - 1);
     XWindowAttributes attributes{};
     Settle();

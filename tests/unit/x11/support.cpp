@@ -46,6 +46,121 @@ std::vector<forms::Color> OnScreen(forms::Form& form, int width, int height)
     return colors;
 }
 
+void Repaint(forms::Form& form)
+{
+    XClearArea(Server(), IdOf(form), 0, 0, 0, 0, True);  // an Expose of the whole window
+    Settle();
+    forms::DoEvents();
+}
+
+bool Exists(HWND window)
+{
+    return forms::x11::IsLive(window);
+}
+
+bool IsShown(HWND window)
+{
+    return Viewable(window->id);
+}
+
+// Asked of the server: where the window is on the root and how large. Without a window manager
+// there is no frame, so the outer rectangle is the window's own.
+RECT ScreenRect(forms::Form& form)
+{
+    Settle();
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(Server(), IdOf(form), DefaultRootWindow(Server()), 0, 0, &x, &y, &child);
+    const Size size = ClientSizeOnScreen(form);
+    return {x, y, x + size.width, y + size.height};
+}
+
+Size ClientSizeOnScreen(forms::Form& form)
+{
+    Settle();
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    EXPECT_TRUE(XGetGeometry(Server(), IdOf(form), &root, &x, &y, &width, &height, &border, &depth));
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Without a window manager nothing is reserved: the whole screen.
+RECT PrimaryWorkArea()
+{
+    const int screen = DefaultScreen(Server());
+    return {0, 0, DisplayWidth(Server(), screen), DisplayHeight(Server(), screen)};
+}
+
+namespace {
+
+// Server time for the presses sent here: far apart unless a double-click asks otherwise.
+Time pressTime = 100000;
+
+unsigned XButton(Button button)
+{
+    switch (button) {
+    case Button::Left: return Button1;
+    case Button::Right: return Button3;
+    case Button::Middle: break;
+    }
+    return Button2;
+}
+
+// A press as the server reports it, sent to the window.
+void SendPress(forms::Form& form, unsigned button, unsigned state, Time time, int x, int y)
+{
+    const RECT place = ScreenRect(form);
+    XEvent event{};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.window = IdOf(form);
+    event.xbutton.root = DefaultRootWindow(Server());
+    event.xbutton.time = time;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.x_root = place.left + x;
+    event.xbutton.y_root = place.top + y;
+    event.xbutton.state = state;
+    event.xbutton.button = button;
+    event.xbutton.same_screen = True;
+    XSendEvent(Server(), IdOf(form), False, ButtonPressMask, &event);
+}
+
+} // namespace
+
+void Press(forms::Form& form, Button button, Keys keys, int x, int y)
+{
+    pressTime += 10000;
+    const unsigned state = (keys.shift ? forms::x11::XShiftMask : 0u) | (keys.control ? ControlMask : 0u) |
+                           (keys.alt ? Mod1Mask : 0u);
+    SendPress(form, XButton(button), state, pressTime, x, y);
+    Settle();
+    forms::DoEvents();
+}
+
+void DoubleClick(forms::Form& form, Button button, int x, int y)
+{
+    pressTime += 10000;
+    SendPress(form, XButton(button), 0, pressTime, x, y);
+    SendPress(form, XButton(button), 0, pressTime + 100, x, y);
+    Settle();
+    forms::DoEvents();
+}
+
+// What a window manager sends when the user closes the window.
+void CloseAsTheUserDoes(forms::Form& form)
+{
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = IdOf(form);
+    close.xclient.message_type = XInternAtom(Server(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(Server(), "WM_DELETE_WINDOW", False));
+    XSendEvent(Server(), IdOf(form), False, NoEventMask, &close);
+    Settle();
+    forms::DoEvents();
+}
+
 } // namespace formtest
 
 using formtest::allocations;

@@ -1,4 +1,4 @@
-// The X window: what the window manager reads of it, its shape, its position and Show.
+// The X window: what the window manager reads of it, its shape and the hints of its position.
 #include "support.h"
 
 namespace {
@@ -232,115 +232,24 @@ TEST(X11WindowRegion, WithoutAWindowTheCallerKeepsTheRegion)
 
 // ---- Position ----
 
-TEST(X11Position, LeftAndTopGoInWholePixelsAndReadBackInTwips)
+// Until it is mapped the window manager has only the hints to go by.
+TEST(X11Position, TheHintsOfAnUnmappedWindowFollowItsPosition)
 {
     const struct {
         float twips;
         LONG pixels;
     } cases[] = {{345, 23}, {-150, -10}, {337.5f, 22}, {352.5f, 24}, {7, 0}, {0, 0}};
-    for (const bool mapped : {false, true}) {
-        const forms::FormDefinition d = Definition(5, 4, 240, 300);
-        forms::Form form(d);
-        if (mapped)
-            ShowAndPaint(form);
-        for (const auto& c : cases) {
-            form.SetLeft(c.twips + 4500);
-            form.SetTop(c.twips + 1500);
-            RECT r{};
-            ASSERT_TRUE(GetWindowRect(form.hWnd(), &r));
-            EXPECT_EQ(r.left, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.top, c.pixels + 100) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(r.right - r.left, 5) << "the size stays";
-            EXPECT_EQ(r.bottom - r.top, 4) << "the size stays";
-            EXPECT_EQ(form.Left(), static_cast<float>(c.pixels + 300) * Twips) << c.twips;
-            EXPECT_EQ(form.Top(), static_cast<float>(c.pixels + 100) * Twips) << c.twips;
-
-            // The server agrees, and so do the hints a window manager would map it by.
-            int x = 0, y = 0;
-            Window child = None;
-            Settle();
-            XTranslateCoordinates(Server(), IdOf(form), DefaultRootWindow(Server()), 0, 0, &x, &y, &child);
-            EXPECT_EQ(x, c.pixels + 300) << c.twips << " mapped " << mapped;
-            EXPECT_EQ(y, c.pixels + 100) << c.twips << " mapped " << mapped;
-            if (!mapped) {
-                XSizeHints hints{};
-                long supplied = 0;
-                XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
-                EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
-                EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
-            }
-        }
-    }
-}
-
-TEST(X11Show, BringsAWindowNoMonitorShowsIntoTheWorkAreaAndNoOtherOne)
-{
-    const int screen = DefaultScreen(Server());
-    const LONG right = DisplayWidth(Server(), screen), bottom = DisplayHeight(Server(), screen);
-    const struct {
-        const char* what;
-        LONG left, top;
-        bool stays;
-    } cases[] = {
-        {"far above and to the left, past what X can place", -100000, -100000, false},
-        {"just past the right edge", right, 500, false},
-        {"just below the bottom edge", 500, bottom, false},
-        {"partly over the left edge", -3, 520, true},
-        {"two rows over the bottom edge, too few to grab", 540, bottom - 2, false},
-        {"partly over the right edge, enough to grab", right - 22, 400, true},
-        {"inside", 560, 300, true},
-    };
+    const forms::FormDefinition d = Definition(5, 4, 240, 300);
+    forms::Form form(d);
     for (const auto& c : cases) {
-        const forms::FormDefinition d = Definition(30, 20);
-        forms::Form form(d);
-        form.SetLeft(static_cast<float>(c.left) * Twips);
-        form.SetTop(static_cast<float>(c.top) * Twips);
-        ShowAndPaint(form);
-        EXPECT_TRUE(Viewable(IdOf(form))) << c.what;
-        RECT r{};
-        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
-        EXPECT_EQ(r.right - r.left, 30) << c.what;
-        EXPECT_EQ(r.bottom - r.top, 20) << c.what;
-        if (c.stays) {
-            EXPECT_EQ(r.left, c.left) << c.what;
-            EXPECT_EQ(r.top, c.top) << c.what;
-        } else {
-            EXPECT_GE(r.left, 0) << c.what;
-            EXPECT_GE(r.top, 0) << c.what;
-            EXPECT_LE(r.right, right) << c.what;
-            EXPECT_LE(r.bottom, bottom) << c.what;
-        }
-    }
-}
-
-TEST(X11Show, JudgesTheFaceItsRegionLeavesNotTheWindowsRectangle)
-{
-    const int screen = DefaultScreen(Server());
-    const LONG right = DisplayWidth(Server(), screen);
-    const struct {
-        const char* what;
-        LONG left;
-        bool stays;
-    } cases[] = {
-        // The face is the window's left third: 10 columns of 20 rows.
-        {"the window over the left edge, its face beyond it", -22, false},
-        {"the window over the right edge, its face in view", right - 25, true},
-        {"over the left edge, five columns of the face in view", -5, false},
-    };
-    for (const auto& c : cases) {
-        const forms::FormDefinition d = Definition(30, 20);
-        forms::Form form(d);
-        form.SetLeft(static_cast<float>(c.left) * Twips);
-        form.SetTop(300 * Twips);
-        ASSERT_NE(SetWindowRgn(form.hWnd(), CreateRectRgn(0, 0, 10, 20), TRUE), 0);
-        ShowAndPaint(form);
-        RECT r{};
-        ASSERT_TRUE(GetWindowRect(form.hWnd(), &r)) << c.what;
-        EXPECT_EQ(r.top, 300) << c.what;
-        if (c.stays)
-            EXPECT_EQ(r.left, c.left) << c.what;
-        else
-            EXPECT_EQ(r.left, 0) << c.what;
+        form.SetLeft(c.twips + 4500);
+        form.SetTop(c.twips + 1500);
+        XSizeHints hints{};
+        long supplied = 0;
+        XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
+        EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
+        EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
+        EXPECT_FALSE(Viewable(IdOf(form)));
     }
 }
 

@@ -138,43 +138,4 @@ TEST(FormsScreen, MeasuresThePrimaryMonitorInTwips)
     EXPECT_EQ(forms::Screen.Height(), static_cast<float>(GetSystemMetrics(SM_CYSCREEN)) * 15);
 }
 
-class Clicks : public forms::Form {
-public:
-    using Form::Form;
-    int presses = 0;
-
-protected:
-    void Form_MouseDown(std::int16_t, std::int16_t, float, float) override { ++presses; }
-};
-
-TEST(FormsDoEvents, DispatchesWhatWaitsButLeavesTheQuitRequest)
-{
-    forms::FormDefinition definition;
-    definition.BorderStyle = forms::BorderNone;
-    definition.ClientWidth = 75;
-    definition.ClientHeight = 60;
-    Clicks form(definition);
-    PostMessageW(form.hWnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    PostMessageW(form.hWnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    EXPECT_EQ(form.presses, 0);
-    forms::DoEvents();
-    EXPECT_EQ(form.presses, 2);
-
-    PostQuitMessage(7);
-    forms::DoEvents();
-    MSG message;
-    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(message.wParam, 7u);
-}
-
-TEST(FormsEndDeathTest, EndsTheProgramAtOnceWithCodeZero)
-{
-    EXPECT_EXIT(
-        {
-            forms::End();
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
-}
-
 } // namespace
