@@ -1,7 +1,4 @@
-#include "forms/application.h"
-#include "forms/errors.h"
-#include "temp_folder.h"
-#include "winapi.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +9,7 @@
 
 namespace {
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~ScopedVariable() { Set(old_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value) const
-    {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using x11test::ScopedVariable;
 
 TEST(UserSettingsPath, FollowsTheXdgBaseDirectoryRules)
 {
