@@ -3,6 +3,7 @@ add_library(pure STATIC
   forms/numbers.cpp
   forms/circle_raster.cpp
   forms/reach.cpp
+  forms/virtual_screen.cpp
   forms/file_names.cpp
   forms/display_names.cpp
   face/eye_tracking.cpp

@@ -10,7 +10,8 @@
 
 namespace forms {
 
-// Span is a row's columns: row, left, right.
+// Span is a row's columns: row, left, right. A call names its target (where it draws: the
+// backend's image or the screen, say) by a number of the caller's.
 template <class Span>
 class DrawingFrames {
 public:
@@ -34,9 +35,9 @@ public:
     }
 
     // Spans of one colour: held for the end of the tick (true), or else to be sent by the caller
-    // now (false), once `send(color, spans)` has been given what was held before them.
+    // now (false), once `send(target, color, spans)` has been given what was held before them.
     template <class Send>
-    bool Hold(Color color, std::span<const Span> spans, Send&& send)
+    bool Hold(int target, Color color, std::span<const Span> spans, Send&& send)
     {
         if (depth_ == 0) {
             lastShown_ = false;  // drawn outside a tick: the pixels are not the last tick's
@@ -44,7 +45,7 @@ public:
         }
         if (!spoiled_ && current_.calls.size() < current_.calls.capacity() &&
             spans.size() <= current_.spans.capacity() - current_.spans.size()) {
-            current_.calls.push_back(Call{color, current_.spans.size(), spans.size()});
+            current_.calls.push_back(Call{target, color, current_.spans.size(), spans.size()});
             current_.spans.insert(current_.spans.end(), spans.begin(), spans.end());
             return true;
         }
@@ -88,6 +89,7 @@ public:
 
 private:
     struct Call {
+        int target;
         Color color;
         std::size_t first, count;
         bool operator==(const Call&) const = default;
@@ -117,7 +119,7 @@ private:
     static void SendAll(const Frame& frame, Send& send)
     {
         for (const Call& call : frame.calls)
-            send(call.color, std::span<const Span>(frame.spans.data() + call.first, call.count));
+            send(call.target, call.color, std::span<const Span>(frame.spans.data() + call.first, call.count));
     }
 
     Frame current_, last_;

@@ -72,7 +72,7 @@ struct Form::State final : WindowEvents {
                 }
                 ended_ = outer;
                 if (window->Closed())
-                    frames.End([](Color, std::span<const Span>) {});
+                    frames.End([](int, Color, std::span<const Span>) {});
                 else if (frames.End(Sender()))
                     window->EndDrawing();
                 return;
@@ -84,9 +84,17 @@ struct Form::State final : WindowEvents {
         frames.Changed();
     }
 
+    // Where held drawing goes: the pixels Point reads, or the screen's finer ones (ScreenScale).
+    enum Target { Image, Screen };
     struct Send {
         State& state;
-        void operator()(Color color, std::span<const Span> spans) const { state.window->FillSpans(color, spans); }
+        void operator()(int target, Color color, std::span<const Span> spans) const
+        {
+            if (target == Screen)
+                state.window->FillScreenSpans(color, spans);
+            else
+                state.window->FillSpans(color, spans);
+        }
     };
     Send Sender() noexcept { return Send{*this}; }
     // What a tick holds goes out now: the pixels are to be read, or changed otherwise.
@@ -302,25 +310,36 @@ void Form::Circle(float x, float y, float radius, Color color)
     const Extent area = state.window->DrawingSize();
     if (area.width <= 0 || area.height <= 0)
         return;
-    const Disc disc(state.PixelsX(x), state.PixelsY(y), state.PixelsX(radius));
+    const double cx = state.PixelsX(x), cy = state.PixelsY(y), r = state.PixelsX(radius);
     const bool solid = state.fillStyle == FillSolid;
-    state.outline.clear();
-    state.inside.clear();
+    const std::int32_t scale = state.window->ScreenScale();
     // At most two outline spans and one inside span a row: room for the largest circle at the
     // first, so that later ones allocate nothing.
-    state.outline.reserve(2 * static_cast<std::size_t>(area.height));
-    state.inside.reserve(static_cast<std::size_t>(area.height));
-    CircleSpans(disc, solid, area.width, area.height, state.outline, state.inside);
+    state.outline.reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.inside.reserve(static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
     bool sent = false;
-    const auto fill = [&](Color c, const std::vector<Span>& spans) {
-        if (!state.frames.Hold(c, spans, state.Sender())) {
-            state.window->FillSpans(c, spans);
+    const auto fill = [&](int target, Color c, const std::vector<Span>& spans) {
+        if (!state.frames.Hold(target, c, spans, state.Sender())) {
+            state.Sender()(target, c, spans);
             sent = true;
         }
     };
-    fill(color & 0xFFFFFFu, state.outline);
+    state.outline.clear();
+    state.inside.clear();
+    CircleSpans(Disc(cx, cy, r), solid, area.width, area.height, state.outline, state.inside);
+    fill(State::Image, color & 0xFFFFFFu, state.outline);
     if (solid)
-        fill(state.fillColor, state.inside);
+        fill(State::Image, state.fillColor, state.inside);
+    if (scale != 1) {
+        // The same circle about the centre of its pixel, at the screen's resolution.
+        state.outline.clear();
+        state.inside.clear();
+        CircleSpans(Disc((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale), solid, area.width * scale,
+                    area.height * scale, state.outline, state.inside);
+        fill(State::Screen, color & 0xFFFFFFu, state.outline);
+        if (solid)
+            fill(State::Screen, state.fillColor, state.inside);
+    }
     if (sent)
         state.window->EndDrawing();
 }

@@ -26,6 +26,7 @@ from Xlib.protocol import event as xevent
 
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
+XORG_DISPLAY = ROOT / 'tools' / 'xorg-display'
 DEFAULT_EXE = ROOT / 'build' / 'windows' / 'Glimmerkin.exe'
 DEFAULT_NATIVE = ROOT / 'build' / 'linux' / 'glimmerkin'
 WINDOW_NAME = 'Form1'
@@ -117,21 +118,28 @@ class XServer(Closing):
     """An Xvfb of our own, optionally managed by a window manager (True: openbox;
     or one of WINDOW_MANAGERS by name), with a Wine prefix of
     its own unless the program is native (wine=None: as native() says);
-    closes all it started."""
+    closes all it started. With monitors=True, an Xorg with the dummy driver
+    instead (tools/xorg-display: two monitors side by side, the primary on the
+    right), whose layout xrandr() changes."""
 
-    def __init__(self, width=1280, height=1024, window_manager=False, wine=None):
-        self.size = (width, height)
+    def __init__(self, width=1280, height=1024, window_manager=False, wine=None, monitors=False):
+        self._size = (width, height)
         self.window_manager = 'openbox' if window_manager is True else window_manager
+        self.monitors = monitors
         _sweep(Path(tempfile.gettempdir()), ('xharness', 'glimmerkin'))
         self.tmp = Path(tempfile.mkdtemp(prefix=f'xharness-{os.getpid()}-'))
         self.xvfb = self.wm = None
+        self.xorg_pid = None
         self.d = None
         self.name = None
         self.prefix = self.runtime = None
         self._own_windows = []
         _open.append(self)
         try:
-            self._start_xvfb()
+            if monitors:
+                self._start_xorg()
+            else:
+                self._start_xvfb()
             if window_manager:
                 self._start_window_manager()
             if wine is None:
@@ -147,11 +155,50 @@ class XServer(Closing):
             self.close()
             raise
 
+    @property
+    def size(self):
+        """The root window's size: RandR changes it on a server with monitors."""
+        if not self.monitors:
+            return self._size
+        g = self.root.get_geometry()
+        return g.width, g.height
+
+    def _start_xorg(self):
+        pidfile = self.tmp / 'xorg.pid'
+        result = subprocess.run([str(XORG_DISPLAY), str(pidfile)], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, timeout=60)
+        if pidfile.exists() and pidfile.read_text().strip().isdigit():
+            self.xorg_pid = int(pidfile.read_text())
+        if result.returncode:
+            raise RuntimeError('Xorg did not start: ' + result.stderr)
+        self.name = result.stdout.strip()
+        self.d = xdisplay.Display(self.name)
+        self.root = self.d.screen().root
+
+    def xrandr(self, *arguments):
+        """Runs xrandr on this server, then waits until the root has the new size."""
+        subprocess.run(['xrandr', *arguments], env=dict(os.environ, DISPLAY=self.name),
+                       check=True, timeout=30, stdout=subprocess.DEVNULL)
+        self.d.sync()
+
+    def monitor_rects(self):
+        """The active outputs as {name: (x, y, width, height)} in root coordinates."""
+        text = subprocess.run(['xrandr', '--listmonitors'], env=dict(os.environ, DISPLAY=self.name),
+                              check=True, timeout=30, stdout=subprocess.PIPE, text=True).stdout
+        found = {}
+        for line in text.splitlines()[1:]:
+            parts = line.split()
+            w, rest = parts[2].split('/', 1)
+            h = rest.split('x', 1)[1].split('/', 1)[0]
+            x, y = rest.split('+')[1:3]
+            found[parts[-1]] = (int(x), int(y), int(w), int(h))
+        return found
+
     def _start_xvfb(self):
         # -displayfd lets the server pick a free number itself: no races between
         # test classes run in parallel.
         read_end, write_end = os.pipe()
-        w, h = self.size
+        w, h = self._size
         with open(self.tmp / 'xvfb.log', 'wb') as log:
             self.xvfb = subprocess.Popen(
                 ['Xvfb', '-displayfd', str(write_end), '-screen', '0', f'{w}x{h}x24',
@@ -460,9 +507,25 @@ class XServer(Closing):
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+        if self.xorg_pid:
+            _end_process(self.xorg_pid)
+            self.xorg_pid = None
         shutil.rmtree(self.tmp, ignore_errors=True)
         if self in _open:
             _open.remove(self)
+
+
+def _end_process(pid, timeout=5):
+    """Ends a process that is not our child, by its id: politely, then not."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    if not poll(lambda: not _alive(pid), timeout):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 # Debian's window managers as a user starts them, with their own defaults; HOME is fresh.
@@ -602,12 +665,16 @@ class Glimmerkin(Closing):
     """The program copied into a fresh folder of its own, so its ini starts fresh;
     under its own file name unless given another. The ini is named after it."""
 
-    def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True):
+    def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True,
+                 env=None, scale=1):
         """installed: as a copy in a folder the user cannot write; natively it then runs as
         an ordinary user (nobody, when we are root) with a home of its own, and
         config_home says whether XDG_CONFIG_HOME names a folder in it (else ~/.config is
-        used). In Wine the folder is mounted read-only: see read_only_folders()."""
+        used). In Wine the folder is mounted read-only: see read_only_folders(). env: more
+        of the program's environment."""
         self.x = xserver
+        self.extra_env = env or {}
+        self.scale = scale  # screen pixels to the program's one, on a scaled desktop
         source = program(exe)
         if not source.is_file():
             raise FileNotFoundError(f'{source}: build it first')
@@ -671,7 +738,7 @@ class Glimmerkin(Closing):
         than the folder's copy."""
         exe = str(exe or self.exe)
         command = [exe] if self.native else [str(WINE_RUN), exe]
-        environment = self.x.env()
+        environment = self.x.env(**self.extra_env)
         if self.installed and self.native:
             environment.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime),
                                TMPDIR=str(self.runtime))
@@ -768,7 +835,7 @@ class Glimmerkin(Closing):
 
     def _painted(self):
         x, y = self.position()
-        ex, ey = EYES[0]
+        ex, ey = (c * self.scale for c in EYES[0])
         return self.x.screenshot(x + ex, y + ey, 1, 1).getpixel((0, 0)) in (EYE_WHITE, (0, 0, 0))
 
     def position(self):

@@ -108,6 +108,9 @@ public:
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
     void FillSpans(Color color, std::span<const Span> spans) override;
+    // Windows itself scales the window of a program that knows nothing of DPI.
+    std::int32_t ScreenScale() const noexcept override { return 1; }
+    void FillScreenSpans(Color, std::span<const Span>) override {}
     void EndDrawing() override;
 
     void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;

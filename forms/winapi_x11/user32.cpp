@@ -2,6 +2,7 @@
 // Like Windows' own, they answer failure rather than raise.
 #include "winapi.h"
 
+#include "forms/x11/desktop.h"
 #include "forms/x11/display.h"
 #include "forms/x11/native.h"
 #include "forms/x11/pointer.h"
@@ -16,13 +17,14 @@ namespace {
 using forms::x11::IsLive;
 
 // The protocol's rectangles have 16-bit corners and sizes: what lies beyond cannot show anyway.
-XRectangle ToXRectangle(const RECT& rect) noexcept
+// The region is in the program's pixels, the window's shape in the screen's.
+XRectangle ToXRectangle(const RECT& rect, std::int64_t scale) noexcept
 {
     constexpr std::int64_t low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max();
-    const std::int64_t left = std::clamp<std::int64_t>(rect.left, low, high);
-    const std::int64_t top = std::clamp<std::int64_t>(rect.top, low, high);
-    const std::int64_t right = std::clamp<std::int64_t>(rect.right, left, left + std::numeric_limits<unsigned short>::max());
-    const std::int64_t bottom = std::clamp<std::int64_t>(rect.bottom, top, top + std::numeric_limits<unsigned short>::max());
+    const std::int64_t left = std::clamp<std::int64_t>(rect.left * scale, low, high);
+    const std::int64_t top = std::clamp<std::int64_t>(rect.top * scale, low, high);
+    const std::int64_t right = std::clamp<std::int64_t>(rect.right * scale, left, left + std::numeric_limits<unsigned short>::max());
+    const std::int64_t bottom = std::clamp<std::int64_t>(rect.bottom * scale, top, top + std::numeric_limits<unsigned short>::max());
     return XRectangle{static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
                       static_cast<unsigned short>(bottom - top)};
 }
@@ -37,9 +39,10 @@ int SetWindowRgn(HWND window, HRGN region, BOOL)
         if (!forms::x11::HasInputShape())
             return 0;
         std::vector<XRectangle> rects;
+        const std::int64_t scale = forms::x11::Mapping().Scale();
         if (region)
             for (const RECT& rect : region->rects) {
-                const XRectangle r = ToXRectangle(rect);
+                const XRectangle r = ToXRectangle(rect, scale);
                 if (r.width > 0 && r.height > 0)
                     rects.push_back(r);
             }
@@ -116,7 +119,7 @@ BOOL GetCursorPos(POINT* point)
     if (!point)
         return FALSE;
     try {
-        *point = forms::x11::PointerPosition(forms::x11::Connection());
+        *point = forms::x11::Mapping().ToProgram(forms::x11::PointerPosition(forms::x11::Connection()));
     } catch (...) {
         return FALSE;
     }

@@ -4,9 +4,9 @@
 #include "forms/errors.h"
 #include "forms/file_names.h"
 #include "forms/text.h"
+#include "desktop.h"
 #include "display.h"
 #include "event_loop.h"
-#include "monitors.h"
 #include "report.h"
 
 #include <cerrno>
@@ -191,13 +191,13 @@ std::wstring Application::UserSettingsPath(const std::wstring&)
 
 float ScreenObject::Width()
 {
-    const RECT monitor = x11::PrimaryMonitor(x11::Connection());
+    const RECT monitor = x11::PrimaryDesktopMonitor().area;
     return static_cast<float>(monitor.right - monitor.left) * TwipsPerPixelX();
 }
 
 float ScreenObject::Height()
 {
-    const RECT monitor = x11::PrimaryMonitor(x11::Connection());
+    const RECT monitor = x11::PrimaryDesktopMonitor().area;
     return static_cast<float>(monitor.bottom - monitor.top) * TwipsPerPixelY();
 }
 

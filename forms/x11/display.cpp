@@ -21,6 +21,7 @@ KnownAtoms atoms{};
 bool inputShape = false;
 bool monitors = false;
 unsigned long unsentFrom = 0;  // the first request that may not have gone yet
+int randrEvents = 0;
 
 // Xlib's own handler ends the process on any protocol error, such as a window that another
 // client took down meanwhile; a failed request here only leaves its result unchanged.
@@ -80,6 +81,7 @@ void LearnExtensions(Display* d)
     major = minor = 0;
     monitors = XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
                (major > 1 || (major == 1 && minor >= 5));
+    randrEvents = event;
 }
 
 // A server that takes the connection but never answers would hold the program for good in
@@ -197,6 +199,12 @@ bool HasMonitors()
 {
     Connection();
     return monitors;
+}
+
+int RandrEventBase()
+{
+    Connection();
+    return randrEvents;
 }
 
 namespace {

@@ -29,8 +29,9 @@ void RequestsSent(Display* display) noexcept;
 
 // Whether the server has the Shape extension with input shapes (version 1.1).
 bool HasInputShape();
-// Whether the server answers XRRGetMonitors (RandR 1.5).
+// Whether the server answers XRRGetMonitors (RandR 1.5), and the number of its first event.
 bool HasMonitors();
+int RandrEventBase();
 
 // Whether a window manager runs now and says it does what the atom names.
 bool WindowManagerSupports(Atom feature);

@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include "desktop.h"
 #include "display.h"
 #include "form_window.h"
 #include "pointer.h"
@@ -76,13 +77,15 @@ void Retire(std::unique_ptr<FormWindow> form) noexcept
 
 namespace {
 
-void Handle(const XEvent& event)
+void Handle(XEvent& event)
 {
     if (HeardByPointer(event))
         return;
     if (HWND__* window = FindWindow(event.xany.window)) {
         const HandlerScope scope;
         Dispatch(*window, event);
+    } else {
+        HandleDesktopEvent(event);
     }
 }
 

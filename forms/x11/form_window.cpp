@@ -2,8 +2,8 @@
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
+#include "desktop.h"
 #include "display.h"
-#include "monitors.h"
 #include "forms/winapi_x11/region.h"
 
 #include <algorithm>
@@ -63,25 +63,62 @@ void FormWindow::Close() noexcept
 // The buffers at the window's client size; the drawing that fits stays when asked to.
 void FormWindow::RenewBuffers(bool keepDrawing)
 {
-    const std::vector<Color> old = std::move(pixels_);
-    DropPixels();
-    const std::int32_t oldWidth = width_, oldHeight = height_;
+    const std::vector<Color> old = std::move(pixels_), oldScreen = std::move(screenPixels_);
+    const std::int32_t oldWidth = width_, oldHeight = height_, oldScreenWidth = screenWidth_, oldScale = scale_;
+    scale_ = Mapping().Scale();  // the desktop's, which may have changed meanwhile
     width_ = window_->width;
     height_ = window_->height;
+    screenWidth_ = width_ * scale_;
+    screenHeight_ = height_ * scale_;
     RenewBare();
-    if (!keepDrawing || old.empty())
+    if (scale_ == 1) {
+        // The pixels in memory only once something needs them.
+        if (!keepDrawing || old.empty())
+            return;
+        KeepPixels();
+        const std::int32_t w = std::min(width_, oldWidth), h = std::min(height_, oldHeight);
+        for (std::int32_t y = 0; y < h; ++y)
+            std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWidth, w,
+                        pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
         return;
-    KeepPixels();
+    }
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    if (scale_ != 1)
+        screenPixels_.resize(static_cast<std::size_t>(screenWidth_) * static_cast<std::size_t>(screenHeight_));
+    ShowBare(0, 0, width_, height_);
+    if (!keepDrawing)
+        return;
+    const auto keep = [](const std::vector<Color>& from, std::int32_t fromWidth, std::vector<Color>& to,
+                         std::int32_t toWidth, std::int32_t w, std::int32_t h) {
+        for (std::int32_t y = 0; y < h; ++y)
+            std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(y) * fromWidth, w,
+                        to.begin() + static_cast<std::ptrdiff_t>(y) * toWidth);
+    };
     const std::int32_t w = std::min(width_, oldWidth), h = std::min(height_, oldHeight);
+    keep(old, oldWidth, pixels_, width_, w, h);
+    if (scale_ == 1)
+        return;
+    if (scale_ == oldScale) {
+        keep(oldScreen, oldScreenWidth, screenPixels_, screenWidth_, w * scale_, h * scale_);
+        return;
+    }
+    // At another scale what was drawn comes back enlarged from the program's pixels; the
+    // picture beneath stays smooth.
     for (std::int32_t y = 0; y < h; ++y)
-        std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(y) * oldWidth, w,
-                    pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+        for (std::int32_t x = 0; x < w; ++x) {
+            const Color color = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+            if (color == Bare(x, y))
+                continue;
+            for (std::int32_t row = y * scale_; row < (y + 1) * scale_; ++row)
+                std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(row) * screenWidth_ + x * scale_, scale_,
+                            color);
+        }
 }
 
 void FormWindow::RenewBare()
 {
-    barePicture_.Reset(window_->display, window_->id, window_->gc, width_, height_,
-                       [this](std::int32_t x, std::int32_t y) { return Bare(x, y); });
+    barePicture_.Reset(window_->display, window_->id, window_->gc, screenWidth_, screenHeight_,
+                       [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
     staging_.Reset(window_->display, 0, 0);
 }
 
@@ -91,8 +128,31 @@ Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
     return shown && x < shown->width && y < shown->height ? shown->At(x, y) : look_.backColor;
 }
 
-// The bare picture into `pixels_` over the rectangle, which lies inside the client area.
-void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const noexcept
+// A screen pixel of the bare picture enlarged: each channel weighed between the four nearest of
+// the program's pixels, from their centres.
+Color FormWindow::ScreenBare(std::int32_t x, std::int32_t y) const noexcept
+{
+    if (scale_ == 1)
+        return Bare(x, y);
+    const double fx = std::max((x + 0.5) / scale_ - 0.5, 0.0), fy = std::max((y + 0.5) / scale_ - 0.5, 0.0);
+    const std::int32_t x0 = static_cast<std::int32_t>(fx), y0 = static_cast<std::int32_t>(fy);
+    const std::int32_t x1 = std::min(x0 + 1, width_ - 1), y1 = std::min(y0 + 1, height_ - 1);
+    const double ax = fx - x0, ay = fy - y0;
+    const Color corners[4] = {Bare(x0, y0), Bare(x1, y0), Bare(x0, y1), Bare(x1, y1)};
+    const double weights[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    Color mixed = 0;
+    for (const unsigned shift : {0u, 8u, 16u}) {
+        double channel = 0;
+        for (int i = 0; i < 4; ++i)
+            channel += weights[i] * static_cast<double>((corners[i] >> shift) & 0xFFu);
+        mixed |= static_cast<Color>(std::min(channel + 0.5, 255.0)) << shift;
+    }
+    return mixed;
+}
+
+// The bare picture into `pixels_` over the rectangle, which lies inside the client area, and
+// into the screen's pixels under it.
+void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
 {
     if (pixels_.empty())
         return;
@@ -101,17 +161,25 @@ void FormWindow::ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::i
         for (std::int32_t column = x; column < x + w; ++column)
             line[column] = Bare(column, row);
     }
+    if (scale_ == 1)
+        return;
+    for (std::int32_t row = y * scale_; row < (y + h) * scale_; ++row) {
+        Color* line = screenPixels_.data() + static_cast<std::ptrdiff_t>(row) * screenWidth_;
+        for (std::int32_t column = x * scale_; column < (x + w) * scale_; ++column)
+            line[column] = ScreenBare(column, row);
+    }
 }
 
-// The pixels in memory from now on: the persistent image starts as the bare picture, what the
-// window shows is read from the server (an unmapped window shows the bare picture once mapped).
+// At 1, the pixels in memory from now on: the persistent image starts as the bare picture, what
+// the window shows is read from the server (an unmapped window shows the bare picture once mapped).
+// On a scaled desktop they are always kept.
 void FormWindow::KeepPixels() const
 {
     if (!pixels_.empty() || width_ <= 0 || height_ <= 0)
         return;
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     XImage* shown = nullptr;
-    if (!look_.autoRedraw && window_->mapped)
+    if (!look_.autoRedraw && window_->mapped && scale_ == 1)
         shown = XGetImage(window_->display, window_->id, 0, 0, static_cast<unsigned>(width_),
                           static_cast<unsigned>(height_), AllPlanes, ZPixmap);
     for (std::int32_t y = 0; y < height_; ++y)
@@ -124,14 +192,15 @@ void FormWindow::KeepPixels() const
 
 void FormWindow::DropPixels() noexcept
 {
-    std::vector<Color>().swap(pixels_);
+    if (scale_ == 1)
+        std::vector<Color>().swap(pixels_);
 }
 
-// What Expose asks for: the persistent image, or else the bare picture, which the window then
-// shows again.
+// What Expose asks for, in the screen's pixels: the persistent image, or else the bare picture,
+// which the window then shows again.
 void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
-    const std::int32_t right = std::min(x + w, width_), bottom = std::min(y + h, height_);
+    const std::int32_t right = std::min(x + w, screenWidth_), bottom = std::min(y + h, screenHeight_);
     x = std::max(x, 0);
     y = std::max(y, 0);
     if (x >= right || y >= bottom)
@@ -141,13 +210,15 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
     if (look_.autoRedraw && !pixels_.empty()) {
         // Made at the first need, not for every scan of a hidden window.
         if (staging_.Empty())
-            staging_.Reset(window_->display, width_, height_);
-        staging_.Store(pixels_, x, y, w, h);
+            staging_.Reset(window_->display, screenWidth_, screenHeight_);
+        staging_.Store(Shown(), x, y, w, h);
         staging_.Put(window_->display, window_->id, window_->gc, x, y, w, h);
         return;
     }
     barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
-    ShowBare(x, y, w, h);
+    // The program's pixels that the rectangle touches.
+    const std::int32_t left = x / scale_, top = y / scale_;
+    ShowBare(left, top, (right + scale_ - 1) / scale_ - left, (bottom + scale_ - 1) / scale_ - top);
 }
 
 void FormWindow::Press(const XButtonEvent& event)
@@ -185,7 +256,7 @@ void FormWindow::Press(const XButtonEvent& event)
     if (event.state & Mod1Mask)
         shift |= AltMask;
     if (events_)
-        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.x, event.y);
+        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.x / scale_, event.y / scale_);
 }
 
 void FormWindow::Dispatch(const XEvent& event)
@@ -257,10 +328,7 @@ std::vector<RECT> FormWindow::FaceRects() const
 
 std::vector<RECT> FormWindow::WorkAreas() const
 {
-    std::vector<RECT> areas;
-    for (const RECT& monitor : MonitorRects(window_->display))
-        areas.push_back(WorkArea(window_->display, monitor));
-    return areas;
+    return DesktopWorkAreas();
 }
 
 void FormWindow::Show()
@@ -274,22 +342,20 @@ void FormWindow::PictureChanged()
     RenewBare();
     if (look_.autoRedraw)
         DropPixels();  // the image starts again from the bare picture
-    else
-        ShowBare(0, 0, width_, height_);
+    ShowBare(0, 0, width_, height_);
     if (window_->mapped)
-        Repaint(0, 0, width_, height_);
+        Repaint(0, 0, screenWidth_, screenHeight_);
 }
 
 // Turned on, the image starts from the bare picture; turned off, the window keeps showing what
 // it shows.
 void FormWindow::AutoRedrawChanging(bool on)
 {
-    if (on) {
+    // What the window shows is read again when next asked for.
+    if (on || window_->mapped)
         DropPixels();
-    } else if (!pixels_.empty() && window_->mapped) {
-        // What the window shows is read again when next asked for.
-        DropPixels();
-    }
+    if (on)
+        ShowBare(0, 0, width_, height_);
     staging_.Reset(window_->display, 0, 0);
 }
 
@@ -310,8 +376,9 @@ Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
 
 void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 {
-    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows.
-    const bool toWindow = window_->mapped;
+    // An unmapped window keeps nothing drawn on it; Expose paints it once it shows. On a scaled
+    // desktop the window takes the screen's spans instead.
+    const bool toWindow = window_->mapped && scale_ == 1;
     if (toWindow)
         spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
     if (look_.autoRedraw)
@@ -321,6 +388,20 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
         if (kept)
             std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * width_ + span.left,
                         span.right - span.left + 1, color);
+        if (toWindow)
+            spans_.Add(span.left, span.row, span.right);
+    }
+    spans_.Send();
+}
+
+void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
+{
+    const bool toWindow = window_->mapped;
+    if (toWindow)
+        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+    for (const Span& span : spans) {
+        std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * screenWidth_ + span.left,
+                    span.right - span.left + 1, color);
         if (toWindow)
             spans_.Add(span.left, span.row, span.right);
     }

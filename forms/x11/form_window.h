@@ -48,6 +48,8 @@ public:
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
     void FillSpans(Color color, std::span<const Span> spans) override;
+    std::int32_t ScreenScale() const noexcept override { return scale_; }
+    void FillScreenSpans(Color color, std::span<const Span> spans) override;
     void EndDrawing() override;
 
     void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;
@@ -62,11 +64,14 @@ private:
     void RenewBuffers(bool keepDrawing);
     void RenewBare();
     Color Bare(std::int32_t x, std::int32_t y) const noexcept;
-    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const noexcept;
+    Color ScreenBare(std::int32_t x, std::int32_t y) const noexcept;
+    void ShowBare(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
     void KeepPixels() const;
     void DropPixels() noexcept;
     void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void Press(const XButtonEvent& event);
+    // What the window shows, in the screen's pixels.
+    const std::vector<Color>& Shown() const noexcept { return scale_ == 1 ? pixels_ : screenPixels_; }
 
     const FormLook& look_;
     WindowEvents* events_;  // none once the form lets go of the window
@@ -80,8 +85,13 @@ private:
     // for Expose.
     std::int32_t width_ = 0, height_ = 0;
     mutable std::vector<Color> pixels_;
+    // On a scaled desktop the window shows more pixels than the program counts: these, the
+    // picture smoothly enlarged and the circles drawn at the screen's resolution. Empty at 1.
+    std::int32_t scale_ = 1;
+    std::int32_t screenWidth_ = 0, screenHeight_ = 0;
+    std::vector<Color> screenPixels_;
     ServerPicture barePicture_;
-    ScreenImage staging_;  // parts of `pixels_` on their way to the window; made when needed
+    ScreenImage staging_;  // parts of Shown() on their way to the window; made when needed
     SpanBatch spans_;
 
     bool clickPending_ = false;  // the last press was a left one that may begin a double-click

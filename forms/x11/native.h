@@ -70,7 +70,9 @@ struct HWND__ {
     // Where it was last placed, in root coordinates: what a window manager applies when it maps
     // the window, and so the position while unmapped.
     std::int32_t left = 0, top = 0;
-    std::int32_t width = 0, height = 0;  // the client area; the X window itself is at least 1 x 1
+    // The client area in the program's pixels; the X window itself is at least 1 x 1 of the
+    // screen's, ServerSide of each.
+    std::int32_t width = 0, height = 0;
     bool floating = false;  // above the desktop: unframed, on every workspace, never focused
     // Until when a window manager's first placement of it after mapping is undone.
     std::optional<forms::x11::Clock::time_point> placingUntil;
@@ -95,8 +97,11 @@ std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition&
 std::int32_t Coordinate(std::int32_t value) noexcept;
 std::int32_t Side(std::int32_t value) noexcept;
 
+// A side of the program's as the X window has it: in screen pixels, at least 1.
+std::int32_t ServerSide(std::int32_t side);
+
 // Placing a window, with the size hints that tell a window manager of it: where a new one is
-// made, where it moves, what size it takes.
+// made, where it moves, what size it takes; in the program's coordinates (desktop.h).
 void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top);
 void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
@@ -104,8 +109,11 @@ void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height);
 // once should the window manager put it elsewhere.
 void MapWindow(HWND__& window);
 void Placed(HWND__& window);
-// The outer rectangle in root coordinates: asked of the server once the window is mapped.
+// The outer rectangle in the program's coordinates: asked of the server once the window is mapped.
 RECT WindowRect(const HWND__& window);
+// The same place in root coordinates, and moving there.
+POINT ServerCorner(const HWND__& window);
+void MoveWindowOnServer(HWND__& window, std::int32_t x, std::int32_t y);
 // Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.
 void AddState(HWND__& window, Atom state);
 

@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "display.h"
 #include "forms/errors.h"
 #include "forms/text.h"
@@ -129,9 +130,10 @@ std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition&
     attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
     // Made where and as large as it is to be: once a window manager runs, it would carry out
     // any later change only when it gets round to it.
-    const int x = Coordinate(left), y = Coordinate(top);
-    const auto shownWidth = static_cast<unsigned>(std::max(Side(width), 1));
-    const auto shownHeight = static_cast<unsigned>(std::max(Side(height), 1));
+    const POINT corner = Mapping().ToServer(POINT{left, top});
+    const int x = Coordinate(corner.x), y = Coordinate(corner.y);
+    const auto shownWidth = static_cast<unsigned>(ServerSide(width));
+    const auto shownHeight = static_cast<unsigned>(ServerSide(height));
     const Window id = XCreateWindow(display, DefaultRootWindow(display), x, y, shownWidth, shownHeight, 0,
                                     CopyFromParent, InputOutput, CopyFromParent,
                                     CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);

@@ -1,5 +1,6 @@
 #include "window_drag.h"
 
+#include "desktop.h"
 #include "display.h"
 #include "event_loop.h"
 #include "pointer.h"
@@ -54,7 +55,7 @@ void MoveByWindowManager(HWND__* window, Display* display, const Pointer& start)
 // when the drag began; of the motion that has piled up, only the latest counts.
 void MoveByItself(HWND__* window, Display* display, const Pointer& start)
 {
-    const RECT origin = WindowRect(*window);
+    const POINT origin = ServerCorner(*window);
     const bool grabbed = XGrabPointer(display, window->id, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                                       GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
     // A release just before the grab shows only in the button state; without a grab, nothing else
@@ -78,12 +79,14 @@ void MoveByItself(HWND__* window, Display* display, const Pointer& start)
                 Dispatch(*target, event);
                 if (!window->Live())
                     return;
+            } else {
+                HandleDesktopEvent(event);
             }
         }
         if (!grabbed && !heard)
             latest = QueryPointer(display);
         if (latest.x != placed.x || latest.y != placed.y) {
-            MoveWindow(*window, origin.left + (latest.x - start.x), origin.top + (latest.y - start.y));
+            MoveWindowOnServer(*window, origin.x + (latest.x - start.x), origin.y + (latest.y - start.y));
             placed = latest;
         }
         if (!latest.held)

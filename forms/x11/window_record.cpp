@@ -1,3 +1,4 @@
+#include "desktop.h"
 #include "display.h"
 #include "forms/errors.h"
 #include "native.h"
@@ -24,8 +25,8 @@ void WriteSizeHints(HWND__& window)
 {
     XSizeHints& hints = window.hints;
     hints.flags |= PSize | PMinSize | PMaxSize;
-    hints.width = hints.min_width = hints.max_width = std::max(window.width, 1);
-    hints.height = hints.min_height = hints.max_height = std::max(window.height, 1);
+    hints.width = hints.min_width = hints.max_width = ServerSide(window.width);
+    hints.height = hints.min_height = hints.max_height = ServerSide(window.height);
     if (!window.mapped) {
         hints.flags |= USPosition | PPosition;
         hints.x = window.left;
@@ -73,10 +74,16 @@ bool IsLive(HWND window) noexcept
     return window && std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
+std::int32_t ServerSide(std::int32_t side)
+{
+    return std::max(Side(Mapping().ToServer(Side(side))), 1);
+}
+
 void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height)
 {
-    window.left = Coordinate(left);
-    window.top = Coordinate(top);
+    const POINT corner = Mapping().ToServer(POINT{left, top});
+    window.left = Coordinate(corner.x);
+    window.top = Coordinate(corner.y);
     window.width = Side(width);
     window.height = Side(height);
     // Positions name the client area's corner whatever frame the window manager adds.
@@ -87,8 +94,14 @@ void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::in
 
 void MoveWindow(HWND__& window, std::int32_t left, std::int32_t top)
 {
-    window.left = Coordinate(left);
-    window.top = Coordinate(top);
+    const POINT corner = Mapping().ToServer(POINT{left, top});
+    MoveWindowOnServer(window, corner.x, corner.y);
+}
+
+void MoveWindowOnServer(HWND__& window, std::int32_t x, std::int32_t y)
+{
+    window.left = Coordinate(x);
+    window.top = Coordinate(y);
     if (!window.mapped)
         WriteSizeHints(window);
     ForgetWindowPlaces();
@@ -100,9 +113,23 @@ void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height)
     window.width = Side(width);
     window.height = Side(height);
     WriteSizeHints(window);
-    XResizeWindow(window.display, window.id, static_cast<unsigned>(std::max(window.width, 1)),
-                  static_cast<unsigned>(std::max(window.height, 1)));
+    XResizeWindow(window.display, window.id, static_cast<unsigned>(ServerSide(window.width)),
+                  static_cast<unsigned>(ServerSide(window.height)));
     ClientResized(window.form);
+}
+
+POINT ServerCorner(const HWND__& window)
+{
+    if (!window.mapped)
+        return POINT{window.left, window.top};
+    if (const std::optional<POINT> corner = WindowCornerFromPointer(window))
+        return *corner;
+    // The pointer is on another screen.
+    int x = 0, y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y, &child))
+        throw Error("cannot read the window's position");
+    return POINT{x, y};
 }
 
 void MapWindow(HWND__& window)
@@ -127,8 +154,8 @@ void Placed(HWND__& window)
         return;
     }
     try {
-        const RECT now = WindowRect(window);
-        if (now.left != window.left || now.top != window.top) {
+        const POINT now = ServerCorner(window);
+        if (now.x != window.left || now.y != window.top) {
             window.placingUntil.reset();
             ForgetWindowPlaces();
             XMoveWindow(window.display, window.id, window.left, window.top);
@@ -140,23 +167,8 @@ void Placed(HWND__& window)
 
 RECT WindowRect(const HWND__& window)
 {
-    std::int32_t left = window.left, top = window.top;
-    if (window.mapped) {
-        if (const std::optional<POINT> corner = WindowCornerFromPointer(window)) {
-            left = corner->x;
-            top = corner->y;
-        } else {
-            // The pointer is on another screen.
-            int x = 0, y = 0;
-            Window child = None;
-            if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y,
-                                       &child))
-                throw Error("cannot read the window's position");
-            left = x;
-            top = y;
-        }
-    }
-    return RECT{left, top, left + window.width, top + window.height};
+    const POINT corner = Mapping().ToProgram(ServerCorner(window));
+    return RECT{corner.x, corner.y, corner.x + window.width, corner.y + window.height};
 }
 
 void AddState(HWND__& window, Atom state)

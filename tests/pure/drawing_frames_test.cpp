@@ -18,6 +18,7 @@ struct Span {
 struct Fill {
     forms::Color color;
     std::vector<Span> spans;
+    int target = 0;
 };
 using Tick = std::vector<Fill>;
 
@@ -32,6 +33,7 @@ const Fill PupilAt5{0, {{4, 5, 5}, {5, 4, 6}, {6, 5, 5}}};
 const Fill PupilAt6{0, {{4, 6, 6}, {5, 5, 7}, {6, 6, 6}}};
 const Fill White{0xFFF8F8, {{3, 3, 7}, {4, 2, 8}, {5, 2, 8}, {6, 2, 8}, {7, 3, 7}}};
 const Fill WhitePupilColour{0, White.spans};
+const Fill WhiteOnTheScreen{White.color, White.spans, 1};
 const Tick Eye5{White, PupilAt5};
 const Tick Eye6{White, PupilAt6};
 
@@ -55,6 +57,7 @@ const FramesCase Cases[] = {
     {"a tick that read the pixels is sent, and the next like it too",
      {{Step::Ticks, Eye5, true}, {Step::ReadInside, Eye5, true}, {Step::Ticks, Eye5, true}, {Step::Ticks, Eye5, false}}},
     {"the same spans in another colour are sent", {{Step::Ticks, {White}, true}, {Step::Ticks, {WhitePupilColour}, true}}},
+    {"the same spans to another target are sent", {{Step::Ticks, {White}, true}, {Step::Ticks, {WhiteOnTheScreen}, true}}},
     {"the same fills in another order are sent", {{Step::Ticks, {White, PupilAt5}, true}, {Step::Ticks, {PupilAt5, White}, true}}},
     {"a tick with fewer fills is sent", {{Step::Ticks, Eye5, true}, {Step::Ticks, {White}, true}}},
     {"reading the pixels between ticks changes nothing",
@@ -69,9 +72,9 @@ class DrawingFramesTest : public testing::TestWithParam<FramesCase> {};
 TEST_P(DrawingFramesTest, SendsATickOnlyWhenItWouldChangeThePixels)
 {
     forms::DrawingFrames<Span> frames(4, 32);
-    std::vector<std::pair<forms::Color, std::vector<Span>>> sent;
-    const auto send = [&](forms::Color color, std::span<const Span> spans) {
-        sent.emplace_back(color, std::vector<Span>(spans.begin(), spans.end()));
+    std::vector<Fill> sent;
+    const auto send = [&](int target, forms::Color color, std::span<const Span> spans) {
+        sent.push_back(Fill{color, std::vector<Span>(spans.begin(), spans.end()), target});
     };
     int index = 0;
     for (const Step& step : GetParam().steps) {
@@ -89,8 +92,8 @@ TEST_P(DrawingFramesTest, SendsATickOnlyWhenItWouldChangeThePixels)
         if (step.kind != Step::Outside)
             frames.Begin();
         for (const Fill& fill : step.tick) {
-            if (!frames.Hold(fill.color, fill.spans, send))
-                send(fill.color, fill.spans);
+            if (!frames.Hold(fill.target, fill.color, fill.spans, send))
+                send(fill.target, fill.color, fill.spans);
             if (step.kind == Step::ReadInside)
                 frames.Release(send);
         }
@@ -104,12 +107,13 @@ TEST_P(DrawingFramesTest, SendsATickOnlyWhenItWouldChangeThePixels)
         // Everything the tick drew, in its order and colours.
         ASSERT_EQ(sent.size(), step.tick.size()) << where;
         for (std::size_t i = 0; i < sent.size(); ++i) {
-            EXPECT_EQ(sent[i].first, step.tick[i].color) << where;
-            ASSERT_EQ(sent[i].second.size(), step.tick[i].spans.size()) << where;
-            for (std::size_t s = 0; s < sent[i].second.size(); ++s) {
-                EXPECT_EQ(sent[i].second[s].row, step.tick[i].spans[s].row) << where;
-                EXPECT_EQ(sent[i].second[s].left, step.tick[i].spans[s].left) << where;
-                EXPECT_EQ(sent[i].second[s].right, step.tick[i].spans[s].right) << where;
+            EXPECT_EQ(sent[i].color, step.tick[i].color) << where;
+            EXPECT_EQ(sent[i].target, step.tick[i].target) << where;
+            ASSERT_EQ(sent[i].spans.size(), step.tick[i].spans.size()) << where;
+            for (std::size_t s = 0; s < sent[i].spans.size(); ++s) {
+                EXPECT_EQ(sent[i].spans[s].row, step.tick[i].spans[s].row) << where;
+                EXPECT_EQ(sent[i].spans[s].left, step.tick[i].spans[s].left) << where;
+                EXPECT_EQ(sent[i].spans[s].right, step.tick[i].spans[s].right) << where;
             }
         }
     }
@@ -130,13 +134,13 @@ TEST(DrawingFrames, ATickInsideATickBelongsToTheOuterOne)
 {
     forms::DrawingFrames<Span> frames(4, 32);
     int sent = 0;
-    const auto send = [&](forms::Color, std::span<const Span>) { ++sent; };
+    const auto send = [&](int, forms::Color, std::span<const Span>) { ++sent; };
     for (const int expected : {2, 0}) {
         sent = 0;
         frames.Begin();
-        EXPECT_TRUE(frames.Hold(White.color, White.spans, send));
+        EXPECT_TRUE(frames.Hold(0, White.color, White.spans, send));
         frames.Begin();
-        EXPECT_TRUE(frames.Hold(PupilAt5.color, PupilAt5.spans, send));
+        EXPECT_TRUE(frames.Hold(0, PupilAt5.color, PupilAt5.spans, send));
         EXPECT_FALSE(frames.End(send));
         EXPECT_EQ(sent, 0) << "held until the outer tick ends";
         frames.End(send);
