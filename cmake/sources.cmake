@@ -2,6 +2,7 @@
 add_library(pure STATIC
   forms/numbers.cpp
   forms/circle_raster.cpp
+  forms/circle_memory.cpp
   forms/reach.cpp
   forms/virtual_screen.cpp
   forms/file_names.cpp

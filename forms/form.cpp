@@ -1,6 +1,7 @@
 #include "forms/form.h"
 
 #include "forms/application.h"
+#include "forms/circle_memory.h"
 #include "forms/circle_raster.h"
 #include "forms/drawing_frames.h"
 #include "forms/errors.h"
@@ -64,6 +65,7 @@ struct Form::State final : WindowEvents {
                 bool ended = false;
                 bool* const outer = std::exchange(ended_, &ended);
                 frames.Begin();
+                circles.NewRound();
                 timer->Raise();
                 if (ended) {
                     if (outer)
@@ -110,7 +112,9 @@ struct Form::State final : WindowEvents {
     std::int16_t fillStyle = FillTransparent;
     Color fillColor = 0;
     FormLook look;
-    std::vector<Span> outline, inside;  // kept, so that a tick's circles allocate nothing
+    // A still tick draws the circles the tick before drew: their spans are kept. Room for the
+    // face's, and more.
+    CircleMemory circles{512};
     // Room for the face's tick, its four circles in two colours each, and more.
     DrawingFrames<Span> frames{16, 256};
     bool* ended_ = nullptr;  // set while a tick runs: told when the form goes meanwhile
@@ -315,30 +319,27 @@ void Form::Circle(float x, float y, float radius, Color color)
     const std::int32_t scale = state.window->ScreenScale();
     // At most two outline spans and one inside span a row: room for the largest circle at the
     // first, so that later ones allocate nothing.
-    state.outline.reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
-    state.inside.reserve(static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.circles.Reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale),
+                          static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
     bool sent = false;
-    const auto fill = [&](int target, Color c, const std::vector<Span>& spans) {
+    const auto fill = [&](int target, Color c, std::span<const Span> spans) {
         if (!state.frames.Hold(target, c, spans, state.Sender())) {
             state.Sender()(target, c, spans);
             sent = true;
         }
     };
-    state.outline.clear();
-    state.inside.clear();
-    CircleSpans(Disc(cx, cy, r), solid, area.width, area.height, state.outline, state.inside);
-    fill(State::Image, color & 0xFFFFFFu, state.outline);
+    const CircleMemory::Spans image = state.circles.Circle(Disc(cx, cy, r), solid, area.width, area.height);
+    fill(State::Image, color & 0xFFFFFFu, image.outline);
     if (solid)
-        fill(State::Image, state.fillColor, state.inside);
+        fill(State::Image, state.fillColor, image.inside);
     if (scale != 1) {
         // The same circle about the centre of its pixel, at the screen's resolution.
-        state.outline.clear();
-        state.inside.clear();
-        CircleSpans(Disc((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale), solid, area.width * scale,
-                    area.height * scale, state.outline, state.inside);
-        fill(State::Screen, color & 0xFFFFFFu, state.outline);
+        const CircleMemory::Spans screen =
+            state.circles.Circle(Disc((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale), solid,
+                                 area.width * scale, area.height * scale);
+        fill(State::Screen, color & 0xFFFFFFu, screen.outline);
         if (solid)
-            fill(State::Screen, state.fillColor, state.inside);
+            fill(State::Screen, state.fillColor, screen.inside);
     }
     if (sent)
         state.window->EndDrawing();
