@@ -16,20 +16,21 @@ void CircleMemory::Reserve(std::size_t outline, std::size_t inside)
     inside_.reserve(inside);
 }
 
-CircleMemory::Spans CircleMemory::Circle(const Disc& disc, bool filled, std::int32_t width, std::int32_t height)
+CircleMemory::Spans CircleMemory::Circle(double cx, double cy, double radius, bool filled, std::int32_t width,
+                                         std::int32_t height)
 {
     const std::size_t call = next_;
     if (next_ < Rounds)
         ++next_;
     if (call < kept_.size()) {
         const Kept& k = kept_[call];
-        if (k.disc == disc && k.filled == filled && k.width == width && k.height == height)
+        if (k.cx == cx && k.cy == cy && k.radius == radius && k.filled == filled && k.width == width && k.height == height)
             return {{store_.get() + k.offset, k.outline}, {store_.get() + k.offset + k.outline, k.inside}};
     }
     ++workedOut_;
     outline_.clear();
     inside_.clear();
-    CircleSpans(disc, filled, width, height, outline_, inside_);
+    CircleSpans(Disc(cx, cy, radius), filled, width, height, outline_, inside_);
     const Spans worked{outline_, inside_};
     // Kept in call order, each after the one before: one of another size leaves no room for the
     // calls after it, which are worked out again next round.
@@ -45,7 +46,7 @@ CircleMemory::Spans CircleMemory::Circle(const Disc& disc, bool filled, std::int
     }
     std::copy(outline_.begin(), outline_.end(), store_.get() + offset);
     std::copy(inside_.begin(), inside_.end(), store_.get() + offset + outline_.size());
-    const Kept k{disc, filled, width, height, offset, outline_.size(), inside_.size()};
+    const Kept k{cx, cy, radius, filled, width, height, offset, outline_.size(), inside_.size()};
     if (call < kept_.size())
         kept_[call] = k;
     else

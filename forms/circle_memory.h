@@ -11,7 +11,8 @@ namespace forms {
 
 // The spans of the circles of one round of drawing (a tick), kept for the next round: a circle
 // drawn as the same call of the round drew it last time is not worked out again. The spans are
-// CircleSpans' exactly; what is kept is compared in full (the disc, the fill, the area).
+// CircleSpans' exactly: a disc is a function of its centre and radius, and what is kept is
+// compared in full (those, the fill, the area).
 class CircleMemory {
 public:
     // Room for `spans` spans of kept circles; a circle beyond it is worked out every time.
@@ -25,15 +26,15 @@ public:
     struct Spans {
         std::span<const Span> outline, inside;
     };
-    // CircleSpans(disc, filled, width, height). Valid until the next call.
-    Spans Circle(const Disc& disc, bool filled, std::int32_t width, std::int32_t height);
+    // CircleSpans(Disc(cx, cy, radius), filled, width, height). Valid until the next call.
+    Spans Circle(double cx, double cy, double radius, bool filled, std::int32_t width, std::int32_t height);
 
     // How many circles have been worked out rather than remembered.
     std::size_t WorkedOut() const noexcept { return workedOut_; }
 
 private:
     struct Kept {
-        Disc disc;
+        double cx, cy, radius;
         bool filled;
         std::int32_t width, height;
         std::size_t offset, outline, inside;  // where in the store, how many of each

@@ -19,9 +19,6 @@ public:
     // The part of row y whose four neighbours all belong to the disc: what the outline leaves.
     bool InnerRow(std::int32_t y, std::int32_t& left, std::int32_t& right) const noexcept;
 
-    // The same pixels, row by row: what is kept of a disc can stand for it.
-    bool operator==(const Disc&) const noexcept = default;
-
 private:
     bool Inside(double x, double y) const noexcept;
     double cx_, cy_, r2_;

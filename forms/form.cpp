@@ -328,15 +328,15 @@ void Form::Circle(float x, float y, float radius, Color color)
             sent = true;
         }
     };
-    const CircleMemory::Spans image = state.circles.Circle(Disc(cx, cy, r), solid, area.width, area.height);
+    const CircleMemory::Spans image = state.circles.Circle(cx, cy, r, solid, area.width, area.height);
     fill(State::Image, color & 0xFFFFFFu, image.outline);
     if (solid)
         fill(State::Image, state.fillColor, image.inside);
     if (scale != 1) {
         // The same circle about the centre of its pixel, at the screen's resolution.
         const CircleMemory::Spans screen =
-            state.circles.Circle(Disc((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale), solid,
-                                 area.width * scale, area.height * scale);
+            state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, area.width * scale,
+                                 area.height * scale);
         fill(State::Screen, color & 0xFFFFFFu, screen.outline);
         if (solid)
             fill(State::Screen, state.fillColor, screen.inside);

@@ -70,7 +70,7 @@ TEST_P(CircleMemoryRounds, AnswersAsAFreshComputationAndWorksOutOnlyWhatChanged)
             const Disc disc(call.cx, call.cy, call.r);
             std::vector<Span> outline, inside;
             forms::CircleSpans(disc, call.filled, call.width, call.height, outline, inside);
-            const CircleMemory::Spans got = memory.Circle(disc, call.filled, call.width, call.height);
+            const CircleMemory::Spans got = memory.Circle(call.cx, call.cy, call.r, call.filled, call.width, call.height);
             EXPECT_EQ(std::vector<Span>(got.outline.begin(), got.outline.end()), outline)
                 << call.cx << "," << call.cy << " r " << call.r;
             EXPECT_EQ(std::vector<Span>(got.inside.begin(), got.inside.end()), inside)
@@ -125,7 +125,7 @@ TEST(CircleMemory, ManyCallsARoundAreAllRight)
             const Disc disc(call.cx, call.cy, call.r);
             std::vector<Span> outline, inside;
             forms::CircleSpans(disc, call.filled, call.width, call.height, outline, inside);
-            const CircleMemory::Spans got = memory.Circle(disc, call.filled, call.width, call.height);
+            const CircleMemory::Spans got = memory.Circle(call.cx, call.cy, call.r, call.filled, call.width, call.height);
             EXPECT_EQ(std::vector<Span>(got.outline.begin(), got.outline.end()), outline);
             EXPECT_EQ(std::vector<Span>(got.inside.begin(), got.inside.end()), inside);
         }
