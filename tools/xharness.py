@@ -319,6 +319,16 @@ class XServer(Closing):
         time.sleep(hold)
         self.release()
 
+    def double_click(self, x, y):
+        """Two left clicks, as close in time as a user's double-click."""
+        self.move(x, y)
+        time.sleep(0.1)
+        for _ in range(2):
+            self.press()
+            time.sleep(0.05)
+            self.release()
+            time.sleep(0.1)
+
     def drag(self, start, delta, steps=20, step_time=0.03, button=1):
         """Presses at start, moves by delta in even steps, releases at the end."""
         x0, y0 = start

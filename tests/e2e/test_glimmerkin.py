@@ -105,13 +105,7 @@ class Desktop(unittest.TestCase):
             yield g
 
     def double_click(self, g):
-        self.x.move(*g.to_screen(xh.FOREHEAD))
-        time.sleep(0.1)
-        for _ in range(2):
-            self.x.press()
-            time.sleep(0.05)
-            self.x.release()
-            time.sleep(0.1)
+        self.x.double_click(*g.to_screen(xh.FOREHEAD))
 
     # --- the eyes ------------------------------------------------------
 
@@ -374,13 +368,7 @@ class Mouse(Desktop):
 
     def double_click_ends(self, g):
         """Double-clicks the face; it must end, as planned."""
-        self.x.move(*g.to_screen(xh.FOREHEAD))
-        time.sleep(0.1)
-        for _ in range(2):
-            self.x.press()
-            time.sleep(0.05)
-            self.x.release()
-            time.sleep(0.1)
+        self.double_click(g)
         try:
             g.procs[-1].wait(5)
         except Exception:
@@ -542,13 +530,7 @@ class UnderWindowManager(Desktop):
         super().setUpClass()
 
     def save_by_double_click(self, g):
-        self.x.move(*g.to_screen(xh.FOREHEAD))
-        time.sleep(0.1)
-        for _ in range(2):
-            self.x.press()
-            time.sleep(0.05)
-            self.x.release()
-            time.sleep(0.1)
+        self.double_click(g)
         g.procs[-1].wait(10)
         self.assertEqual(g.procs[-1].returncode, 0, g.log())
 

@@ -92,13 +92,7 @@ class TwoMonitors(unittest.TestCase):
 
     def store(self, g):
         """Double-clicks the face; the file it leaves."""
-        self.x.move(*g.to_screen([c * self.scale for c in xh.FOREHEAD]))
-        time.sleep(0.1)
-        for _ in range(2):
-            self.x.press()
-            time.sleep(0.05)
-            self.x.release()
-            time.sleep(0.1)
+        self.x.double_click(*g.to_screen([c * self.scale for c in xh.FOREHEAD]))
         try:
             g.procs[-1].wait(5)
         except Exception:
