@@ -7,7 +7,7 @@ namespace forms {
 // Not value-initialised: only what is kept is written, and only that memory is touched.
 CircleMemory::CircleMemory(std::size_t spans) : store_(new Span[spans]), capacity_(spans)
 {
-    kept_.reserve(Rounds);
+    kept_.reserve(KeptCalls);
 }
 
 void CircleMemory::Reserve(std::size_t outline, std::size_t inside)
@@ -20,7 +20,7 @@ CircleMemory::Spans CircleMemory::Circle(double cx, double cy, double radius, bo
                                          std::int32_t height)
 {
     const std::size_t call = next_;
-    if (next_ < Rounds)
+    if (next_ < KeptCalls)
         ++next_;
     if (call < kept_.size()) {
         const Kept& k = kept_[call];
@@ -35,7 +35,7 @@ CircleMemory::Spans CircleMemory::Circle(double cx, double cy, double radius, bo
     // Kept in call order, each after the one before: one of another size leaves no room for the
     // calls after it, which are worked out again next round.
     const std::size_t count = outline_.size() + inside_.size();
-    if (call > kept_.size() || call >= Rounds)
+    if (call > kept_.size() || call >= KeptCalls)
         return worked;
     if (call < kept_.size() && kept_[call].outline + kept_[call].inside != count)
         kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(call), kept_.end());

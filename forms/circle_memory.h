@@ -39,7 +39,7 @@ private:
         std::int32_t width, height;
         std::size_t offset, outline, inside;  // where in the store, how many of each
     };
-    static constexpr std::size_t Rounds = 16;  // calls a round that are kept
+    static constexpr std::size_t KeptCalls = 16;  // of a round
 
     std::unique_ptr<Span[]> store_;
     std::size_t capacity_;
