@@ -322,6 +322,8 @@ class ResourceScale(TwoMonitors):
         self.assertTrue(shrunk, f'the face is {self.x.size_of(g.window)} after the change')
         self.scale = 1
         self.assertEqual(g.position(), on_root(100, 50, scale=2))
+        # The new size and the new cut are two requests: another client may see one before the other.
+        xh.poll(lambda: not self.shape_mismatch(g, 1), 5)
         self.assertEqual(self.shape_mismatch(g, 1), [], 'the cut is not the picture\'s at 1')
         self.assertEyesToward(g, (2000, 700))
         self.assertEyesToward(g, (0, 0))
