@@ -73,12 +73,15 @@ bool TickUntilListening(HWND window)
     RECT rect{};
     POINT pointer{};
     const auto end = Clock::now() + milliseconds(2000);
-    while (!forms::x11::ListeningForRawEvents() && Clock::now() < end) {
+    do {
+        while (!forms::x11::ListeningForRawEvents() && Clock::now() < end) {
+            Tick(window, rect, pointer);
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        // The reply that follows the selection is the first to rest on it; an event that comes
+        // with it (the window settling after its first map) starts the wait over.
         Tick(window, rect, pointer);
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    // The reply that follows the selection is the first to rest on it.
-    Tick(window, rect, pointer);
+    } while (!forms::x11::ListeningForRawEvents() && Clock::now() < end);
     return forms::x11::ListeningForRawEvents();
 }
 
