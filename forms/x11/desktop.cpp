@@ -60,14 +60,13 @@ void Rescale()
 // The monitors as the server has them now; the scale stays what it was at the start.
 State Read(Display* display, std::int32_t scale)
 {
-    const std::vector<RECT> areas = MonitorRects(display);
-    const RECT primary = PrimaryMonitor(display);
-    State read{VirtualScreen(POINT{primary.left, primary.top}, scale), {}};
-    for (const RECT& area : areas) {
-        const bool isPrimary = area.left == primary.left && area.top == primary.top &&
-                               area.right == primary.right && area.bottom == primary.bottom;
-        read.monitors.push_back({read.mapping.ToProgram(area), read.mapping.ToProgram(WorkArea(display, area)), isPrimary});
-    }
+    const std::vector<Monitor> monitors = Monitors(display);
+    const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
+    State read{VirtualScreen(POINT{primary->rect.left, primary->rect.top}, scale), {}};
+    const std::optional<RECT> workArea = DesktopWorkArea(display);
+    for (const Monitor& monitor : monitors)
+        read.monitors.push_back({read.mapping.ToProgram(monitor.rect), read.mapping.ToProgram(WorkArea(monitor.rect, workArea)),
+                                 monitor.primary});
     return read;
 }
 

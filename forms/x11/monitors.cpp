@@ -7,13 +7,6 @@
 
 namespace forms::x11 {
 
-namespace {
-
-struct Monitor {
-    RECT rect;
-    bool primary;
-};
-
 std::vector<Monitor> Monitors(Display* display)
 {
     std::vector<Monitor> monitors;
@@ -27,6 +20,8 @@ std::vector<Monitor> Monitors(Display* display)
             XRRFreeMonitors(info);
         }
     }
+    if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }))
+        monitors.front().primary = true;
     if (monitors.empty()) {
         const int screen = DefaultScreen(display);
         monitors.push_back({RECT{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}, true});
@@ -34,38 +29,25 @@ std::vector<Monitor> Monitors(Display* display)
     return monitors;
 }
 
-} // namespace
-
-std::vector<RECT> MonitorRects(Display* display)
-{
-    std::vector<RECT> rects;
-    for (const Monitor& monitor : Monitors(display))
-        rects.push_back(monitor.rect);
-    return rects;
-}
-
-RECT PrimaryMonitor(Display* display)
-{
-    const std::vector<Monitor> monitors = Monitors(display);
-    for (const Monitor& monitor : monitors)
-        if (monitor.primary)
-            return monitor.rect;
-    return monitors.front().rect;
-}
-
-RECT WorkArea(Display* display, const RECT& monitor)
+std::optional<RECT> DesktopWorkArea(Display* display)
 {
     const Window root = DefaultRootWindow(display);
     const auto areas = Property32(display, root, Atoms().netWorkarea, XA_CARDINAL);
     const auto desktop = Property32(display, root, Atoms().netCurrentDesktop, XA_CARDINAL);
     const std::size_t index = desktop.empty() ? 0 : desktop[0];
     if (index >= areas.size() / 4)
-        return monitor;
+        return std::nullopt;
     // Cardinals: the position comes back as an unsigned long, though the server sent 32 bits.
     const auto item = [&](std::size_t i) { return static_cast<LONG>(static_cast<std::int32_t>(areas[index * 4 + i])); };
-    const RECT area{item(0), item(1), item(0) + item(2), item(1) + item(3)};
-    const RECT shared{std::max(area.left, monitor.left), std::max(area.top, monitor.top),
-                      std::min(area.right, monitor.right), std::min(area.bottom, monitor.bottom)};
+    return RECT{item(0), item(1), item(0) + item(2), item(1) + item(3)};
+}
+
+RECT WorkArea(const RECT& monitor, const std::optional<RECT>& workArea) noexcept
+{
+    if (!workArea)
+        return monitor;
+    const RECT shared{std::max(workArea->left, monitor.left), std::max(workArea->top, monitor.top),
+                      std::min(workArea->right, monitor.right), std::min(workArea->bottom, monitor.bottom)};
     return shared.left < shared.right && shared.top < shared.bottom ? shared : monitor;
 }
 

@@ -3,16 +3,22 @@
 #include "winapi.h"
 #include "xlib.h"
 
+#include <optional>
 #include <vector>
 
 namespace forms::x11 {
 
-// The active monitors; the whole screen when RandR knows of none.
-std::vector<RECT> MonitorRects(Display* display);
-// The primary monitor, else the first one, else the whole screen.
-RECT PrimaryMonitor(Display* display);
-// The part of the monitor that the window manager leaves to windows (_NET_WORKAREA of the
-// current desktop); the whole monitor without one.
-RECT WorkArea(Display* display, const RECT& monitor);
+struct Monitor {
+    RECT rect;
+    bool primary;
+};
+
+// The active monitors, one of them primary (the first when RandR names none); the whole screen
+// when RandR knows of none.
+std::vector<Monitor> Monitors(Display* display);
+// What the window manager leaves to windows on the current desktop (_NET_WORKAREA), if it says.
+std::optional<RECT> DesktopWorkArea(Display* display);
+// The part of the monitor inside the work area; the whole monitor without one.
+RECT WorkArea(const RECT& monitor, const std::optional<RECT>& workArea) noexcept;
 
 } // namespace forms::x11
