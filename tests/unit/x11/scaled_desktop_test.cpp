@@ -1,6 +1,7 @@
 // A desktop scaled by 2 (GDK_SCALE): the window and what it shows are twice the size that the
 // program counts in, and every position the program sees is in its own pixels. The scale is read
 // when the connection opens, so each case runs in a process of its own.
+#include "form_testing.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/picture.h"
@@ -38,18 +39,11 @@ int failures = 0;
     std::fputc('\n', stderr);
 }
 
+// The shared borderless test form, on a background of this file's own.
 forms::FormDefinition Definition(int width, int height, float left, float top)
 {
-    forms::FormDefinition d;
-    d.BorderStyle = forms::BorderNone;
-    d.ClientWidth = static_cast<float>(width) * Twips;
-    d.ClientHeight = static_cast<float>(height) * Twips;
-    d.Left = left * Twips;
-    d.Top = top * Twips;
-    d.ScaleMode = forms::ScalePixels;
-    d.FillStyle = forms::FillSolid;
+    forms::FormDefinition d = formtest::Definition(width, height, left, top);
     d.BackColor = Back;
-    d.ShowInTaskbar = false;
     return d;
 }
 
