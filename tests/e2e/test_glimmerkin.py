@@ -107,6 +107,16 @@ class Desktop(unittest.TestCase):
     def double_click(self, g):
         self.x.double_click(*g.to_screen(xh.FOREHEAD))
 
+    def raise_window_over(self, g):
+        """An ordinary managed window, opened over the face and raised."""
+        wx, wy = g.position()
+        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
+                                    managed=True)
+        self.addCleanup(self.x.destroy_window, other)
+        other.raise_window()
+        self.x.d.sync()
+        return other
+
     # --- the eyes ------------------------------------------------------
 
     def expected_pupils(self, g, pointer):
@@ -498,12 +508,7 @@ class MouseUnderOpenbox(Mouse):
             # Wine keeps it from openbox: nothing there to show in a taskbar.
             self.assertTrue(g.window.get_attributes().override_redirect)
         # An ordinary window opened over it afterwards stays beneath.
-        wx, wy = g.position()
-        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
-                                    managed=True)
-        self.addCleanup(self.x.destroy_window, other)
-        other.raise_window()
-        self.x.d.sync()
+        other = self.raise_window_over(g)
         face, cover = self.x.top_level_of(g.window).id, None
 
         def stacked():
@@ -513,7 +518,7 @@ class MouseUnderOpenbox(Mouse):
             return cover != other.id and order.index(face) > order.index(cover)
 
         self.assertTrue(xh.poll(stacked, 5), 'an ordinary window went above the face')
-        self.assertEyesToward(g, (0, wy + 93))
+        self.assertEyesToward(g, (0, g.position()[1] + 93))
 
 
 class UnderWindowManager(Desktop):
@@ -582,12 +587,7 @@ class UnderWindowManager(Desktop):
             self.skipTest('xfwm4 stacks what it raises over windows it does not manage, as Wine '
                           'leaves the face (see the README)')
         g = self.launch(placed_at(565, 300))
-        wx, wy = g.position()
-        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=(200, 40, 40),
-                                    managed=True)
-        self.addCleanup(self.x.destroy_window, other)
-        other.raise_window()
-        self.x.d.sync()
+        self.raise_window_over(g)
         time.sleep(0.3)
         self.assertShown(g, 'a window raised over the face')
         self.assertUnframed(g)
