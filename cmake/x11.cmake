@@ -2,11 +2,28 @@
 file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
 target_sources(forms PRIVATE ${winapi_sources})
 
-find_package(X11 REQUIRED)
-if(NOT TARGET X11::Xext OR NOT TARGET X11::Xrandr OR NOT TARGET X11::Xi)
-  message(FATAL_ERROR "Xlib's Shape, RandR and XInput extensions are needed: libxext-dev, libxrandr-dev, libxi-dev")
+# The server is spoken to through libxcb and its Shape and RandR libraries, not Xlib: a smaller
+# resident program. XInput's two requests are built by the backend itself.
+set(xcb_missing "")
+foreach(part IN ITEMS "xcb;xcb/xcb.h;libxcb1-dev" "xcb-shape;xcb/shape.h;libxcb-shape0-dev"
+                      "xcb-randr;xcb/randr.h;libxcb-randr0-dev")
+  list(GET part 0 library)
+  list(GET part 1 header)
+  list(GET part 2 package)
+  string(REPLACE "-" "_" name ${library})
+  find_path(GLIMMERKIN_${name}_INCLUDE ${header})
+  find_library(GLIMMERKIN_${name}_LIB ${library})
+  if(NOT GLIMMERKIN_${name}_INCLUDE OR NOT GLIMMERKIN_${name}_LIB)
+    list(APPEND xcb_missing ${package})
+  else()
+    target_include_directories(forms SYSTEM PUBLIC ${GLIMMERKIN_${name}_INCLUDE})
+    target_link_libraries(forms PUBLIC ${GLIMMERKIN_${name}_LIB})
+  endif()
+endforeach()
+if(xcb_missing)
+  list(JOIN xcb_missing ", " xcb_missing)
+  message(FATAL_ERROR "libxcb with its Shape and RandR extensions is needed: ${xcb_missing}")
 endif()
-target_link_libraries(forms PUBLIC X11::X11 X11::Xext X11::Xrandr X11::Xi)
 
 # The picture and the icon, compiled in.
 include(cmake/embed.cmake)

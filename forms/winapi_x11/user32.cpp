@@ -18,15 +18,15 @@ using forms::x11::IsLive;
 
 // The protocol's rectangles have 16-bit corners and sizes: what lies beyond cannot show anyway.
 // The region is in the program's pixels, the window's shape in the screen's.
-XRectangle ToXRectangle(const RECT& rect, std::int64_t scale) noexcept
+xcb_rectangle_t ToXRectangle(const RECT& rect, std::int64_t scale) noexcept
 {
     constexpr std::int64_t low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max();
     const std::int64_t left = std::clamp<std::int64_t>(rect.left * scale, low, high);
     const std::int64_t top = std::clamp<std::int64_t>(rect.top * scale, low, high);
     const std::int64_t right = std::clamp<std::int64_t>(rect.right * scale, left, left + std::numeric_limits<unsigned short>::max());
     const std::int64_t bottom = std::clamp<std::int64_t>(rect.bottom * scale, top, top + std::numeric_limits<unsigned short>::max());
-    return XRectangle{static_cast<short>(left), static_cast<short>(top), static_cast<unsigned short>(right - left),
-                      static_cast<unsigned short>(bottom - top)};
+    return xcb_rectangle_t{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                           static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top)};
 }
 
 } // namespace
@@ -38,24 +38,22 @@ int SetWindowRgn(HWND window, HRGN region, BOOL)
     try {
         if (!forms::x11::HasInputShape())
             return 0;
-        std::vector<XRectangle> rects;
+        std::vector<xcb_rectangle_t> rects;
         const std::int64_t scale = forms::x11::Mapping().Scale();
         if (region)
             for (const RECT& rect : region->rects) {
-                const XRectangle r = ToXRectangle(rect, scale);
+                const xcb_rectangle_t r = ToXRectangle(rect, scale);
                 if (r.width > 0 && r.height > 0)
                     rects.push_back(r);
             }
-        XRectangle nothing{};  // Xlib copies from the pointer even for no rectangles
-        XRectangle* data = rects.empty() ? &nothing : rects.data();
         // Where the window is not drawn it takes no input either: presses there go to what
         // lies beneath. The server redraws what the change uncovers by itself.
-        for (const int kind : {ShapeBounding, ShapeInput}) {
+        for (const xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
             if (region)
-                XShapeCombineRectangles(window->display, window->id, kind, 0, 0, data,
-                                        static_cast<int>(rects.size()), ShapeSet, Unsorted);
+                xcb_shape_rectangles(window->connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
+                                     window->id, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
             else
-                XShapeCombineMask(window->display, window->id, kind, 0, 0, None, ShapeSet);
+                xcb_shape_mask(window->connection, XCB_SHAPE_SO_SET, kind, window->id, 0, 0, XCB_PIXMAP_NONE);
         }
     } catch (...) {
         return 0;
@@ -89,8 +87,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
     try {
         if (!(flags & SWP_NOZORDER) && insertAfter == HWND_TOPMOST) {
             forms::x11::AddState(*window, forms::x11::Atoms().netWmStateAbove);
-            if (window->mapped)
-                XRaiseWindow(window->display, window->id);
+            if (window->mapped) {
+                const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+                xcb_configure_window(window->connection, window->id, XCB_CONFIG_WINDOW_STACK_MODE, above);
+            }
         }
         if (!(flags & SWP_NOMOVE))
             forms::x11::MoveWindow(*window, x, y);
@@ -129,8 +129,8 @@ BOOL GetCursorPos(POINT* point)
 BOOL ReleaseCapture()
 {
     // What holds the pointer is the implicit grab of the press that is being handled.
-    if (Display* display = forms::x11::OpenedConnection())
-        XUngrabPointer(display, CurrentTime);
+    if (xcb_connection_t* connection = forms::x11::OpenedConnection())
+        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     return TRUE;
 }
 

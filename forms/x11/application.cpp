@@ -125,7 +125,7 @@ std::string LockFolder(const std::wstring& name)
 // first, so that a server that does not answer never keeps the lock from the next start.
 bool AnotherCopyHoldsTheLock()
 {
-    const std::string display = DisplayString(x11::Connection());
+    const std::string display = x11::DisplayName();
     const std::wstring name = LockName();
     const std::string file = LockFolder(name) + "/forms-instance-" + ToAnsi(UpperCase(name)) + "-" +
                              DisplayKey(display) + ".lock";
@@ -215,16 +215,16 @@ void DoEvents()
 {
     x11::DispatchPending();
     x11::RaiseDueTimers();
-    if (Display* display = x11::OpenedConnection())
-        XFlush(display);
+    if (xcb_connection_t* connection = x11::OpenedConnection())
+        x11::FlushRequests(connection);
 }
 
 void End()
 {
     // Flushing is not enough: a server that sees the connection closed may drop requests it has
     // not read yet.
-    if (Display* display = x11::OpenedConnection())
-        XSync(display, False);
+    if (xcb_connection_t* connection = x11::OpenedConnection())
+        x11::Sync(connection);
     std::_Exit(x11::ExitStatus());
 }
 

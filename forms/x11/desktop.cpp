@@ -1,10 +1,12 @@
 #include "desktop.h"
 
 #include "display.h"
+#include "events.h"
 #include "forms/reach.h"
 #include "forms/winapi_x11/region.h"
 #include "monitors.h"
 #include "native.h"
+#include "properties.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,21 +29,10 @@ std::int32_t ReadScale(const char* resources)
     return DesktopScale(std::getenv("GDK_SCALE"), std::getenv("QT_SCALE_FACTOR"), resources);
 }
 
-// The root's RESOURCE_MANAGER as it is now: Xlib keeps only what it was when the connection opened.
-std::string Resources(Display* display)
+// The root's RESOURCE_MANAGER as it is now.
+std::string Resources(xcb_connection_t* c)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, rest = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING,
-                           &type, &format, &count, &rest, &data) == Success &&
-        data && type == XA_STRING && format == 8)
-        text.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return text;
+    return PropertyText(c, Root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
 }
 
 // Each window at the new scale: as many of the program's pixels, more or fewer of the screen's,
@@ -53,17 +44,17 @@ void Rescale()
         if (window->region)
             SetWindowRgn(window, window->region, TRUE);
         if (window->mapped)
-            XClearArea(window->display, window->id, 0, 0, 0, 0, True);  // Expose for all of it
+            xcb_clear_area(window->connection, 1, window->id, 0, 0, 0, 0);  // Expose for all of it
     }
 }
 
 // The monitors as the server has them now; the scale stays what it was at the start.
-State Read(Display* display, std::int32_t scale)
+State Read(xcb_connection_t* c, std::int32_t scale)
 {
-    const std::vector<Monitor> monitors = Monitors(display);
+    const std::vector<Monitor> monitors = Monitors(c);
     const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
     State read{VirtualScreen(POINT{primary->rect.left, primary->rect.top}, scale), {}};
-    const std::optional<RECT> workArea = DesktopWorkArea(display);
+    const std::optional<RECT> workArea = DesktopWorkArea(c);
     for (const Monitor& monitor : monitors)
         read.monitors.push_back({read.mapping.ToProgram(monitor.rect), read.mapping.ToProgram(WorkArea(monitor.rect, workArea)),
                                  monitor.primary});
@@ -71,20 +62,22 @@ State Read(Display* display, std::int32_t scale)
 }
 
 // From now on the server tells of changes to the outputs and to the root's properties.
-void Watch(Display* display)
+void Watch(xcb_connection_t* c)
 {
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, PropertyChangeMask);
+    const std::uint32_t properties[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_change_window_attributes(c, Root(), XCB_CW_EVENT_MASK, properties);
     if (HasMonitors())
-        XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        xcb_randr_select_input(c, Root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
 }
 
 const State& Current()
 {
     if (!state) {
-        Display* display = Connection();
-        Watch(display);
-        state = Read(display, ReadScale(XResourceManagerString(display)));
+        xcb_connection_t* c = Connection();
+        Watch(c);
+        state = Read(c, ReadScale(Resources(c).c_str()));
     }
     return *state;
 }
@@ -131,28 +124,25 @@ std::vector<RECT> DesktopWorkAreas()
     return areas;
 }
 
-bool HandleDesktopEvent(XEvent& event)
+bool HandleDesktopEvent(const xcb_generic_event_t& event)
 {
-    Display* display = OpenedConnection();
-    if (!display || !state || event.xany.window != DefaultRootWindow(display))
+    xcb_connection_t* c = OpenedConnection();
+    if (!c || !state || event.response_type == 0)
         return false;
+    const int type = EventType(event);
     const int randr = RandrEventBase();
-    bool changed = false;
-    if (HasMonitors() && event.type == randr + RRScreenChangeNotify) {
-        XRRUpdateConfiguration(&event);  // Xlib's idea of the screen's size
-        changed = true;
-    } else if (HasMonitors() && event.type == randr + RRNotify) {
-        changed = true;
-    } else if (event.type == PropertyNotify) {
-        const Atom atom = event.xproperty.atom;
-        changed = atom == Atoms().netWorkarea || atom == Atoms().netCurrentDesktop || atom == XA_RESOURCE_MANAGER;
+    // RandR's events are selected on the root alone.
+    bool changed = HasMonitors() && (type == randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr + XCB_RANDR_NOTIFY);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (type == XCB_PROPERTY_NOTIFY && EventWindow(event) == Root()) {
+        atom = reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;
+        changed = atom == Atoms().netWorkarea || atom == Atoms().netCurrentDesktop || atom == XCB_ATOM_RESOURCE_MANAGER;
     }
     if (!changed)
         return false;
     const std::int32_t scale = state->mapping.Scale();
-    const std::int32_t newScale =
-        event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER ? ReadScale(Resources(display).c_str()) : scale;
-    state = Read(display, newScale);
+    const std::int32_t newScale = atom == XCB_ATOM_RESOURCE_MANAGER ? ReadScale(Resources(c).c_str()) : scale;
+    state = Read(c, newScale);
     if (newScale != scale)
         Rescale();
     BringBackWindows();

@@ -6,7 +6,7 @@
 // the X resources tells of a change, never on a tick.
 #include "forms/virtual_screen.h"
 #include "winapi.h"
-#include "xlib.h"
+#include "protocol.h"
 
 #include <vector>
 
@@ -28,6 +28,6 @@ std::vector<RECT> DesktopWorkAreas();
 
 // An event for the root window: a change of the monitors or the work area renews the desktop and
 // brings back any window left on no monitor. False when the event is of no such kind.
-bool HandleDesktopEvent(XEvent& event);
+bool HandleDesktopEvent(const xcb_generic_event_t& event);
 
 } // namespace forms::x11

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -16,47 +18,24 @@ namespace forms::x11 {
 
 namespace {
 
-Display* display = nullptr;
+xcb_connection_t* connection = nullptr;
+const xcb_screen_t* screen = nullptr;
+std::string displayName;
 KnownAtoms atoms{};
 bool inputShape = false;
 bool monitors = false;
-unsigned long unsentFrom = 0;  // the first request that may not have gone yet
 int randrEvents = 0;
 
-// Xlib's own handler ends the process on any protocol error, such as a window that another
-// client took down meanwhile; a failed request here only leaves its result unchanged.
-int IgnoreError(Display*, XErrorEvent*)
+void InternAtoms(xcb_connection_t* c)
 {
-    return 0;
-}
-
-void InternAtoms(Display* d)
-{
-    char* names[] = {
-        const_cast<char*>("WM_PROTOCOLS"),
-        const_cast<char*>("WM_DELETE_WINDOW"),
-        const_cast<char*>("UTF8_STRING"),
-        const_cast<char*>("_MOTIF_WM_HINTS"),
-        const_cast<char*>("_NET_WM_NAME"),
-        const_cast<char*>("_NET_WM_ICON"),
-        const_cast<char*>("_NET_WM_PID"),
-        const_cast<char*>("_NET_WM_STATE"),
-        const_cast<char*>("_NET_WM_STATE_ABOVE"),
-        const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
-        const_cast<char*>("_NET_WM_STATE_SKIP_PAGER"),
-        const_cast<char*>("_NET_WM_MOVERESIZE"),
-        const_cast<char*>("_NET_SUPPORTED"),
-        const_cast<char*>("_NET_SUPPORTING_WM_CHECK"),
-        const_cast<char*>("_NET_WORKAREA"),
-        const_cast<char*>("_NET_CURRENT_DESKTOP"),
-        const_cast<char*>("_NET_WM_STATE_STICKY"),
-        const_cast<char*>("_NET_WM_DESKTOP"),
-        const_cast<char*>("_NET_WM_USER_TIME"),
-        const_cast<char*>("_NET_WM_WINDOW_TYPE"),
-        const_cast<char*>("_NET_WM_WINDOW_TYPE_UTILITY"),
-        const_cast<char*>("WM_TAKE_FOCUS"),
+    static const char* const names[] = {
+        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_MOTIF_WM_HINTS", "_NET_WM_NAME", "_NET_WM_ICON",
+        "_NET_WM_PID", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+        "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_MOVERESIZE", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
+        "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP", "_NET_WM_USER_TIME",
+        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY", "WM_TAKE_FOCUS",
     };
-    Atom* const targets[] = {
+    xcb_atom_t* const targets[] = {
         &atoms.wmProtocols, &atoms.wmDeleteWindow, &atoms.utf8String, &atoms.motifWmHints,
         &atoms.netWmName, &atoms.netWmIcon, &atoms.netWmPid, &atoms.netWmState,
         &atoms.netWmStateAbove, &atoms.netWmStateSkipTaskbar, &atoms.netWmStateSkipPager,
@@ -66,26 +45,59 @@ void InternAtoms(Display* d)
         &atoms.wmTakeFocus,
     };
     static_assert(std::size(names) == std::size(targets));
-    Atom values[std::size(names)] = {};
-    if (!XInternAtoms(d, names, static_cast<int>(std::size(names)), False, values))
-        throw Error("cannot name the window properties");
+    // All asked before any answer is awaited: one round trip.
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
-        *targets[i] = values[i];
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    bool named = true;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const auto reply = Answer<xcb_intern_atom_reply_t>(c, cookies[i], xcb_intern_atom_reply);
+        named = named && reply;
+        *targets[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    if (!named)
+        throw Error("cannot name the window properties");
 }
 
-void LearnExtensions(Display* d)
+bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, std::uint32_t wantMinor) noexcept
 {
-    int event = 0, error = 0, major = 0, minor = 0;
-    inputShape = XShapeQueryExtension(d, &event, &error) && XShapeQueryVersion(d, &major, &minor) &&
-                 (major > 1 || (major == 1 && minor >= 1));
-    major = minor = 0;
-    monitors = XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
-               (major > 1 || (major == 1 && minor >= 5));
-    randrEvents = event;
+    return major > wantMajor || (major == wantMajor && minor >= wantMinor);
 }
 
-// A server that takes the connection but never answers would hold the program for good in
-// Xlib, which waits without end: after this long the program says so and ends.
+void LearnExtensions(xcb_connection_t* c)
+{
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    xcb_shape_query_version_cookie_t shapeVersion{};
+    xcb_randr_query_version_cookie_t randrVersion{};
+    if (shape && shape->present)
+        shapeVersion = xcb_shape_query_version(c);
+    if (randr && randr->present)
+        randrVersion = xcb_randr_query_version(c, 1, 5);
+    if (shape && shape->present) {
+        const auto reply = Answer<xcb_shape_query_version_reply_t>(c, shapeVersion, xcb_shape_query_version_reply);
+        inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
+    }
+    if (randr && randr->present) {
+        const auto reply = Answer<xcb_randr_query_version_reply_t>(c, randrVersion, xcb_randr_query_version_reply);
+        monitors = reply && AtLeast(reply->major_version, reply->minor_version, 1, 5);
+        randrEvents = randr->first_event;
+    }
+}
+
+const xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) noexcept
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it))
+        if (i == number)
+            return it.data;
+    return nullptr;
+}
+
+// A server that takes the connection but never answers would hold the program for good: the
+// connection's setup is read without end. After this long the program says so and ends.
 constexpr unsigned AnswerSeconds = 10;
 char silence[600];
 std::size_t silenceLength = 0;
@@ -141,46 +153,69 @@ private:
 
 } // namespace
 
-Display* Connection()
+xcb_connection_t* Connection()
 {
-    if (display)
-        return display;
-    const std::string name = XDisplayName(nullptr);
+    if (connection)
+        return connection;
+    const char* variable = std::getenv("DISPLAY");
+    const std::string name = variable ? variable : "";
     if (name.empty())
         CannotOpen(name, 0);
     const AnswerDeadline deadline(name);
     errno = 0;
-    Display* opened = XOpenDisplay(nullptr);
-    if (!opened)
-        CannotOpen(name, errno);
-    XSetErrorHandler(&IgnoreError);
+    int number = 0;
+    xcb_connection_t* opened = xcb_connect(name.c_str(), &number);
+    const int error = errno;
+    const xcb_screen_t* named = xcb_connection_has_error(opened) ? nullptr : ScreenOf(opened, number);
+    if (!named) {
+        xcb_disconnect(opened);
+        CannotOpen(name, error);
+    }
+    // A failed request only leaves its result unchanged: the errors of requests without a reply
+    // arrive as events, which the loop passes over.
     try {
         InternAtoms(opened);
     } catch (...) {
-        XCloseDisplay(opened);
+        xcb_disconnect(opened);
         throw;
     }
     LearnExtensions(opened);
-    display = opened;
-    return display;
+    connection = opened;
+    screen = named;
+    displayName = name;
+    return connection;
 }
 
-Display* OpenedConnection() noexcept
+xcb_connection_t* OpenedConnection() noexcept
 {
-    return display;
+    return connection;
 }
 
-void FlushRequests(Display* d)
+const std::string& DisplayName()
 {
-    if (XNextRequest(d) == unsentFrom)
-        return;
-    XFlush(d);
-    unsentFrom = XNextRequest(d);
+    Connection();
+    return displayName;
 }
 
-void RequestsSent(Display* d) noexcept
+const xcb_screen_t& ServerScreen()
 {
-    unsentFrom = XNextRequest(d);
+    Connection();
+    return *screen;
+}
+
+xcb_window_t Root()
+{
+    return ServerScreen().root;
+}
+
+void FlushRequests(xcb_connection_t* c) noexcept
+{
+    xcb_flush(c);
+}
+
+void Sync(xcb_connection_t* c) noexcept
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 const KnownAtoms& Atoms()
@@ -211,44 +246,33 @@ namespace {
 
 // The window manager's check window, which names itself while its window manager lives; one
 // that has gone may leave the root's properties behind.
-Window CheckWindow(Display* d)
+xcb_window_t CheckWindow(xcb_connection_t* c)
 {
-    const auto check = Property32(d, DefaultRootWindow(d), atoms.netSupportingWmCheck, XA_WINDOW);
+    const auto check = Property32(c, Root(), atoms.netSupportingWmCheck, XCB_ATOM_WINDOW);
     if (check.empty())
-        return None;
-    const auto self = Property32(d, check[0], atoms.netSupportingWmCheck, XA_WINDOW);
-    return !self.empty() && self[0] == check[0] ? check[0] : None;
+        return XCB_WINDOW_NONE;
+    const auto self = Property32(c, check[0], atoms.netSupportingWmCheck, XCB_ATOM_WINDOW);
+    return !self.empty() && self[0] == check[0] ? check[0] : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 } // namespace
 
-bool WindowManagerSupports(Atom feature)
+bool WindowManagerSupports(xcb_atom_t feature)
 {
-    Display* d = Connection();
-    if (CheckWindow(d) == None)
+    xcb_connection_t* c = Connection();
+    if (CheckWindow(c) == XCB_WINDOW_NONE)
         return false;
-    const auto supported = Property32(d, DefaultRootWindow(d), atoms.netSupported, XA_ATOM);
+    const auto supported = Property32(c, Root(), atoms.netSupported, XCB_ATOM_ATOM);
     return std::find(supported.begin(), supported.end(), feature) != supported.end();
 }
 
 std::string WindowManagerName()
 {
-    Display* d = Connection();
-    const Window check = CheckWindow(d);
-    if (check == None)
+    xcb_connection_t* c = Connection();
+    const xcb_window_t check = CheckWindow(c);
+    if (check == XCB_WINDOW_NONE)
         return {};
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(d, check, atoms.netWmName, 0, 256, False, atoms.utf8String, &type, &format, &count,
-                           &remaining, &data) == Success &&
-        data && type == atoms.utf8String && format == 8)
-        name.assign(reinterpret_cast<const char*>(data), count);
-    if (data)
-        XFree(data);
-    return name;
+    return PropertyText(c, check, atoms.netWmName, atoms.utf8String);
 }
 
 } // namespace forms::x11

@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "display.h"
+#include "events.h"
 #include "form_window.h"
 #include "pointer.h"
 
@@ -77,11 +78,12 @@ void Retire(std::unique_ptr<FormWindow> form) noexcept
 
 namespace {
 
-void Handle(XEvent& event)
+void Handle(const xcb_generic_event_t& event)
 {
-    if (HeardByPointer(event))
+    // The errors of requests made without a reply: what failed is left as it was.
+    if (event.response_type == 0 || HeardByPointer(event))
         return;
-    if (HWND__* window = FindWindow(event.xany.window)) {
+    if (HWND__* window = FindWindow(EventWindow(event))) {
         const HandlerScope scope;
         Dispatch(*window, event);
     } else {
@@ -93,27 +95,25 @@ void Handle(XEvent& event)
 
 void DispatchPending()
 {
-    Display* display = OpenedConnection();
+    xcb_connection_t* c = OpenedConnection();
     const Socket socket = std::exchange(seen, Socket::Unknown);
     BeginPass(socket == Socket::Quiet);
-    if (!display)
+    if (!c)
         return;
-    // After a wait, the socket is read only when it has something; what Xlib read with a reply
-    // meanwhile is in its queue already.
-    if (socket == Socket::Readable)
-        XEventsQueued(display, QueuedAfterReading);
-    if (socket != Socket::Unknown) {
-        while (XQLength(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            Handle(event);
-        }
+    // After a wait, the socket is read once and only when it has something; what libxcb read
+    // with a reply meanwhile is in its queue already. Without a wait before, it is read until
+    // it has no more.
+    const auto drain = [c](bool read) {
+        while (const Event event = NextEvent(c, read))
+            Handle(*event);
+    };
+    drain(socket == Socket::Unknown);
+    if (socket != Socket::Readable)
         return;
-    }
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        Handle(event);
+    // The queue is empty: this reads.
+    if (const Event event = NextEvent(c, true)) {
+        Handle(*event);
+        drain(false);
     }
 }
 
@@ -155,10 +155,10 @@ void RaiseDueTimers()
 
 void WaitForWork(std::optional<Clock::duration> longest)
 {
-    Display* display = OpenedConnection();
-    if (display) {
-        FlushRequests(display);
-        if (XQLength(display) > 0) {
+    xcb_connection_t* c = OpenedConnection();
+    if (c) {
+        FlushRequests(c);
+        if (EventWaiting(c)) {
             seen = Socket::Unknown;
             return;
         }
@@ -173,11 +173,11 @@ void WaitForWork(std::optional<Clock::duration> longest)
     if (wait)
         timeout = static_cast<int>(std::min<std::chrono::milliseconds::rep>(
             std::chrono::ceil<std::chrono::milliseconds>(*wait).count(), 1 << 30));
-    if (!display && !wait)
+    if (!c && !wait)
         return;  // nothing could ever end the wait
-    pollfd descriptor{display ? ConnectionNumber(display) : -1, POLLIN, 0};
-    const int ready = poll(&descriptor, display ? 1 : 0, timeout);
-    if (display)
+    pollfd descriptor{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0};
+    const int ready = poll(&descriptor, c ? 1 : 0, timeout);
+    if (c)
         seen = ready == 0 ? Socket::Quiet : ready > 0 ? Socket::Readable : Socket::Unknown;
 }
 

@@ -4,6 +4,7 @@
 #include "forms/numbers.h"
 #include "desktop.h"
 #include "display.h"
+#include "events.h"
 #include "forms/winapi_x11/region.h"
 
 #include <algorithm>
@@ -20,33 +21,39 @@ constexpr int DoubleClickPixels = 4;
 
 } // namespace
 
-void SpanBatch::Begin(Display* display, Window window, GC gc, unsigned long pixel) noexcept
+void SpanBatch::Begin(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc, std::uint32_t pixel) noexcept
 {
-    display_ = display;
+    connection_ = connection;
     window_ = window;
+    if (gc != gc_)
+        foregroundSet_ = false;
     gc_ = gc;
-    XSetForeground(display, gc, pixel);
+    if (foregroundSet_ && foreground_ == pixel)
+        return;
+    xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &pixel);
+    foreground_ = pixel;
+    foregroundSet_ = true;
 }
 
 void SpanBatch::Add(std::int32_t left, std::int32_t row, std::int32_t right) noexcept
 {
-    if (count_ == static_cast<int>(rects_.size()))
+    if (count_ == rects_.size())
         Send();
     // Within the client area, which X limits to 16 bits.
-    rects_[static_cast<std::size_t>(count_++)] = XRectangle{static_cast<short>(left), static_cast<short>(row),
-                                                           static_cast<unsigned short>(right - left + 1), 1};
+    rects_[count_++] = xcb_rectangle_t{static_cast<std::int16_t>(left), static_cast<std::int16_t>(row),
+                                       static_cast<std::uint16_t>(right - left + 1), 1};
 }
 
 void SpanBatch::Send() noexcept
 {
     if (count_ > 0)
-        XFillRectangles(display_, window_, gc_, rects_.data(), count_);
+        xcb_poly_fill_rectangle(connection_, window_, gc_, count_, rects_.data());
     count_ = 0;
 }
 
 void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
 {
-    format_ = ScreenFormat(Connection());
+    format_ = ScreenFormat();
     window_ = CreateFormWindow(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
                                std::max(place.clientHeight, 0));
     RenewBuffers(false);
@@ -117,9 +124,9 @@ void FormWindow::RenewBuffers(bool keepDrawing)
 
 void FormWindow::RenewBare()
 {
-    barePicture_.Reset(window_->display, window_->id, window_->gc, screenWidth_, screenHeight_,
+    barePicture_.Reset(window_->connection, window_->id, window_->gc, screenWidth_, screenHeight_,
                        [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
-    staging_.Reset(window_->display, 0, 0);
+    staging_.Reset(0, 0);
 }
 
 Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
@@ -177,17 +184,15 @@ void FormWindow::KeepPixels() const
 {
     if (!pixels_.empty() || width_ <= 0 || height_ <= 0)
         return;
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    XImage* shown = nullptr;
     if (!look_.autoRedraw && window_->mapped && scale_ == 1)
-        shown = XGetImage(window_->display, window_->id, 0, 0, static_cast<unsigned>(width_),
-                          static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+        pixels_ = ReadPixels(window_->connection, window_->id, width_, height_);
+    if (!pixels_.empty())
+        return;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
     for (std::int32_t y = 0; y < height_; ++y)
         for (std::int32_t x = 0; x < width_; ++x)
             pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] =
-                shown ? format_.ColorOf(XGetPixel(shown, x, y)) : Bare(x, y);
-    if (shown)
-        XDestroyImage(shown);
+                Bare(x, y);
 }
 
 void FormWindow::DropPixels() noexcept
@@ -210,9 +215,9 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
     if (look_.autoRedraw && !pixels_.empty()) {
         // Made at the first need, not for every scan of a hidden window.
         if (staging_.Empty())
-            staging_.Reset(window_->display, screenWidth_, screenHeight_);
+            staging_.Reset(screenWidth_, screenHeight_);
         staging_.Store(Shown(), x, y, w, h);
-        staging_.Put(window_->display, window_->id, window_->gc, x, y, w, h);
+        staging_.Put(window_->connection, window_->id, window_->gc, x, y, w, h);
         return;
     }
     barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
@@ -221,25 +226,25 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
     ShowBare(left, top, (right + scale_ - 1) / scale_ - left, (bottom + scale_ - 1) / scale_ - top);
 }
 
-void FormWindow::Press(const XButtonEvent& event)
+void FormWindow::Press(const xcb_button_press_event_t& event)
 {
     std::int16_t button = 0;
-    switch (event.button) {
-    case Button1: button = LeftButton; break;
-    case Button2: button = MiddleButton; break;
-    case Button3: button = RightButton; break;
+    switch (event.detail) {
+    case 1: button = LeftButton; break;
+    case 2: button = MiddleButton; break;
+    case 3: button = RightButton; break;
     default: return;  // the wheel
     }
     if (button == LeftButton) {
         // Server time is 32 bits of milliseconds and wraps.
-        const unsigned long elapsed = (event.time - clickTime_) & 0xFFFFFFFFu;
+        const std::uint32_t elapsed = event.time - clickTime_;
         const bool second = clickPending_ && elapsed <= DoubleClickMilliseconds &&
-                            std::abs(event.x_root - clickX_) <= DoubleClickPixels &&
-                            std::abs(event.y_root - clickY_) <= DoubleClickPixels;
+                            std::abs(event.root_x - clickX_) <= DoubleClickPixels &&
+                            std::abs(event.root_y - clickY_) <= DoubleClickPixels;
         clickPending_ = !second;  // after a double-click the next press starts over
         clickTime_ = event.time;
-        clickX_ = event.x_root;
-        clickY_ = event.y_root;
+        clickX_ = event.root_x;
+        clickY_ = event.root_y;
         if (second) {
             if (events_)
                 events_->DblClick();
@@ -249,37 +254,41 @@ void FormWindow::Press(const XButtonEvent& event)
         clickPending_ = false;
     }
     int shift = 0;
-    if (event.state & XShiftMask)
+    if (event.state & XCB_MOD_MASK_SHIFT)
         shift |= ShiftMask;
-    if (event.state & ControlMask)
+    if (event.state & XCB_MOD_MASK_CONTROL)
         shift |= CtrlMask;
-    if (event.state & Mod1Mask)
+    if (event.state & XCB_MOD_MASK_1)
         shift |= AltMask;
     if (events_)
-        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.x / scale_, event.y / scale_);
+        events_->MouseDown(button, static_cast<std::int16_t>(shift), event.event_x / scale_, event.event_y / scale_);
 }
 
-void FormWindow::Dispatch(const XEvent& event)
+void FormWindow::Dispatch(const xcb_generic_event_t& event)
 {
-    switch (event.type) {
-    case Expose:
+    switch (EventType(event)) {
+    case XCB_EXPOSE: {
+        const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
         if (events_)
             events_->PixelsChanging();
-        Repaint(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+        Repaint(expose.x, expose.y, expose.width, expose.height);
         break;
-    case ButtonPress:
-        Press(event.xbutton);
+    }
+    case XCB_BUTTON_PRESS:
+        Press(reinterpret_cast<const xcb_button_press_event_t&>(event));
         break;
-    case MapNotify:
-    case ConfigureNotify:
+    case XCB_MAP_NOTIFY:
+    case XCB_CONFIGURE_NOTIFY:
         Placed(*window_);
         break;
-    case ClientMessage:
+    case XCB_CLIENT_MESSAGE: {
         // Closed by the user: the form loads anew when next used, as on Windows.
-        if (event.xclient.message_type == Atoms().wmProtocols &&
-            static_cast<Atom>(event.xclient.data.l[0]) == Atoms().wmDeleteWindow)
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (message.type == Atoms().wmProtocols && message.format == 32 &&
+            message.data.data32[0] == Atoms().wmDeleteWindow)
             window_->TakeDown();
         break;
+    }
     default:
         break;
     }
@@ -334,7 +343,7 @@ std::vector<RECT> FormWindow::WorkAreas() const
 void FormWindow::Show()
 {
     MapWindow(*window_);
-    XFlush(window_->display);
+    xcb_flush(window_->connection);
 }
 
 void FormWindow::PictureChanged()
@@ -356,7 +365,7 @@ void FormWindow::AutoRedrawChanging(bool on)
         DropPixels();
     if (on)
         ShowBare(0, 0, width_, height_);
-    staging_.Reset(window_->display, 0, 0);
+    staging_.Reset(0, 0);
 }
 
 Extent FormWindow::DrawingSize() const noexcept
@@ -380,7 +389,7 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
     // desktop the window takes the screen's spans instead.
     const bool toWindow = window_->mapped && scale_ == 1;
     if (toWindow)
-        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(window_->connection, window_->id, window_->gc, format_.Pixel(color));
     if (look_.autoRedraw)
         KeepPixels();
     const bool kept = !pixels_.empty();
@@ -398,7 +407,7 @@ void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
 {
     const bool toWindow = window_->mapped;
     if (toWindow)
-        spans_.Begin(window_->display, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(window_->connection, window_->id, window_->gc, format_.Pixel(color));
     for (const Span& span : spans) {
         std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * screenWidth_ + span.left,
                     span.right - span.left + 1, color);
@@ -424,7 +433,7 @@ void FormWindow::StopTimer(std::uintptr_t id) noexcept
                  timers.end());
 }
 
-void Dispatch(HWND__& window, const XEvent& event)
+void Dispatch(HWND__& window, const xcb_generic_event_t& event)
 {
     window.form.Dispatch(event);
 }

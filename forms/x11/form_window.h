@@ -12,16 +12,19 @@ namespace forms::x11 {
 // is flushed here, so a tick's circles leave together when the loop next waits.
 class SpanBatch {
 public:
-    void Begin(Display* display, Window window, GC gc, unsigned long pixel) noexcept;
+    void Begin(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc, std::uint32_t pixel) noexcept;
     void Add(std::int32_t left, std::int32_t row, std::int32_t right) noexcept;
     void Send() noexcept;
 
 private:
-    std::array<XRectangle, 256> rects_{};
-    int count_ = 0;
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    GC gc_ = nullptr;
+    std::array<xcb_rectangle_t, 256> rects_{};
+    std::uint32_t count_ = 0;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gc_ = 0;
+    // The graphics context's colour as last set: set again, it would cost a request.
+    std::uint32_t foreground_ = 0;
+    bool foregroundSet_ = false;
 };
 
 class FormWindow final : public NativeWindow {
@@ -56,7 +59,7 @@ public:
     void StopTimer(std::uintptr_t id) noexcept override;
 
     // From the event loop and the window functions.
-    void Dispatch(const XEvent& event);
+    void Dispatch(const xcb_generic_event_t& event);
     void Resized();
     void Tick(std::uintptr_t id);
 
@@ -69,7 +72,7 @@ private:
     void KeepPixels() const;
     void DropPixels() noexcept;
     void Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
-    void Press(const XButtonEvent& event);
+    void Press(const xcb_button_press_event_t& event);
     // What the window shows, in the screen's pixels.
     const std::vector<Color>& Shown() const noexcept { return scale_ == 1 ? pixels_ : screenPixels_; }
 
@@ -95,7 +98,7 @@ private:
     SpanBatch spans_;
 
     bool clickPending_ = false;  // the last press was a left one that may begin a double-click
-    Time clickTime_ = 0;
+    xcb_timestamp_t clickTime_ = 0;
     int clickX_ = 0, clickY_ = 0;
 };
 

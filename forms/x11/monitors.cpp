@@ -7,37 +7,42 @@
 
 namespace forms::x11 {
 
-std::vector<Monitor> Monitors(Display* display)
+std::vector<Monitor> Monitors(xcb_connection_t* c)
 {
     std::vector<Monitor> monitors;
     if (HasMonitors()) {
-        int count = 0;
-        if (XRRMonitorInfo* info = XRRGetMonitors(display, DefaultRootWindow(display), True, &count)) {
-            for (int i = 0; i < count; ++i)
-                if (info[i].width > 0 && info[i].height > 0)
-                    monitors.push_back({RECT{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height},
-                                        info[i].primary != 0});
-            XRRFreeMonitors(info);
-        }
+        const auto reply = Answer<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, Root(), 1),
+                                                                  xcb_randr_get_monitors_reply);
+        if (reply)
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
+                 xcb_randr_monitor_info_next(&it)) {
+                const xcb_randr_monitor_info_t& info = *it.data;
+                if (info.width > 0 && info.height > 0)
+                    monitors.push_back({RECT{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
+            }
     }
     if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }))
         monitors.front().primary = true;
     if (monitors.empty()) {
-        const int screen = DefaultScreen(display);
-        monitors.push_back({RECT{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)}, true});
+        // The root's size now, which may have changed since the connection opened.
+        const auto root = Answer<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, Root()), xcb_get_geometry_reply);
+        const xcb_screen_t& screen = ServerScreen();
+        const LONG width = root ? root->width : screen.width_in_pixels;
+        const LONG height = root ? root->height : screen.height_in_pixels;
+        monitors.push_back({RECT{0, 0, width, height}, true});
     }
     return monitors;
 }
 
-std::optional<RECT> DesktopWorkArea(Display* display)
+std::optional<RECT> DesktopWorkArea(xcb_connection_t* c)
 {
-    const Window root = DefaultRootWindow(display);
-    const auto areas = Property32(display, root, Atoms().netWorkarea, XA_CARDINAL);
-    const auto desktop = Property32(display, root, Atoms().netCurrentDesktop, XA_CARDINAL);
+    const xcb_window_t root = Root();
+    const auto areas = Property32(c, root, Atoms().netWorkarea, XCB_ATOM_CARDINAL);
+    const auto desktop = Property32(c, root, Atoms().netCurrentDesktop, XCB_ATOM_CARDINAL);
     const std::size_t index = desktop.empty() ? 0 : desktop[0];
     if (index >= areas.size() / 4)
         return std::nullopt;
-    // Cardinals: the position comes back as an unsigned long, though the server sent 32 bits.
+    // Cardinals, though a position may be negative.
     const auto item = [&](std::size_t i) { return static_cast<LONG>(static_cast<std::int32_t>(areas[index * 4 + i])); };
     return RECT{item(0), item(1), item(0) + item(2), item(1) + item(3)};
 }

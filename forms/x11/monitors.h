@@ -1,7 +1,7 @@
 #pragma once
 // The screen's monitors, as RandR and the window manager describe them.
 #include "winapi.h"
-#include "xlib.h"
+#include "protocol.h"
 
 #include <optional>
 #include <vector>
@@ -15,9 +15,9 @@ struct Monitor {
 
 // The active monitors, one of them primary (the first when RandR names none); the whole screen
 // when RandR knows of none.
-std::vector<Monitor> Monitors(Display* display);
+std::vector<Monitor> Monitors(xcb_connection_t* connection);
 // What the window manager leaves to windows on the current desktop (_NET_WORKAREA), if it says.
-std::optional<RECT> DesktopWorkArea(Display* display);
+std::optional<RECT> DesktopWorkArea(xcb_connection_t* connection);
 // The part of the monitor inside the work area; the whole monitor without one.
 RECT WorkArea(const RECT& monitor, const std::optional<RECT>& workArea) noexcept;
 

@@ -4,7 +4,7 @@
 #include "forms/picture.h"
 #include "image_files.h"
 #include "winapi.h"
-#include "xlib.h"
+#include "protocol.h"
 
 #include <chrono>
 #include <cstdint>
@@ -43,13 +43,24 @@ struct TimerSlot {
 
 class FormWindow;
 
+// WM_NORMAL_HINTS as a window manager reads them: what the window asks for its size and place.
+struct SizeHints {
+    static constexpr std::uint32_t UserPosition = 1, ProgramPosition = 4, ProgramSize = 8, MinSize = 16,
+                                   MaxSize = 32, Gravity = 512;
+    static constexpr std::uint32_t StaticGravity = 10;
+    std::uint32_t flags = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    std::uint32_t gravity = 0;
+};
+
 } // namespace x11
 } // namespace forms
 
 // A form's X window and what the window system functions keep of it. It is registered from its
 // making until it is taken down, so that a handle of a window gone is recognised as such.
 struct HWND__ {
-    HWND__(forms::x11::FormWindow& owner, Display* connection, Window window, GC context);
+    HWND__(forms::x11::FormWindow& owner, xcb_connection_t* server, xcb_window_t window, xcb_gcontext_t context);
     ~HWND__();
     HWND__(const HWND__&) = delete;
     HWND__& operator=(const HWND__&) = delete;
@@ -62,9 +73,9 @@ struct HWND__ {
     forms::x11::FormWindow& form;
     const std::uint64_t serial;  // never the same for two windows, as an address may be
     bool live = true;
-    Display* const display;
-    const Window id;
-    const GC gc;
+    xcb_connection_t* const connection;
+    const xcb_window_t id;
+    const xcb_gcontext_t gc;
     HRGN region = nullptr;  // owned since SetWindowRgn
     bool mapped = false;    // Show has asked for it: the window manager's rules apply from then on
     // Where it was last placed, in root coordinates: what a window manager applies when it maps
@@ -76,8 +87,8 @@ struct HWND__ {
     bool floating = false;  // above the desktop: unframed, on every workspace, never focused
     // Until when a window manager's first placement of it after mapping is undone.
     std::optional<forms::x11::Clock::time_point> placingUntil;
-    std::vector<Atom> states;             // _NET_WM_STATE as the window asks for it
-    XSizeHints hints{};
+    std::vector<xcb_atom_t> states;  // _NET_WM_STATE as the window asks for it
+    forms::x11::SizeHints hints;
     std::vector<forms::x11::TimerSlot> timers;
 };
 
@@ -85,7 +96,7 @@ namespace forms::x11 {
 
 // The windows there are now, in the order they were made.
 const std::vector<HWND__*>& Windows() noexcept;
-HWND__* FindWindow(Window id) noexcept;
+HWND__* FindWindow(xcb_window_t id) noexcept;
 HWND__* FindWindowBySerial(std::uint64_t serial) noexcept;
 bool IsLive(HWND window) noexcept;
 
@@ -115,10 +126,10 @@ RECT WindowRect(const HWND__& window);
 POINT ServerCorner(const HWND__& window);
 void MoveWindowOnServer(HWND__& window, std::int32_t x, std::int32_t y);
 // Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.
-void AddState(HWND__& window, Atom state);
+void AddState(HWND__& window, xcb_atom_t state);
 
 // Handled by the form window the window belongs to (form_window.cpp).
-void Dispatch(HWND__& window, const XEvent& event);
+void Dispatch(HWND__& window, const xcb_generic_event_t& event);
 void ClientResized(FormWindow& form);
 void RaiseTimer(HWND__& window, std::uintptr_t id);
 

@@ -1,8 +1,9 @@
 #include "pointer.h"
 
 #include "display.h"
+#include "events.h"
+#include "raw_input.h"
 
-#include <X11/extensions/XInput2.h>
 #include <poll.h>
 
 namespace forms::x11 {
@@ -10,7 +11,7 @@ namespace forms::x11 {
 namespace {
 
 struct Reply {
-    Window window = None;  // what it was asked of
+    xcb_window_t window = XCB_WINDOW_NONE;  // what it was asked of
     int rootX = 0, rootY = 0;
     int windowX = 0, windowY = 0;
     bool sameScreen = false;  // else the window's place is not in it
@@ -24,43 +25,16 @@ unsigned long pass = 0;
 bool quietPass = false;
 // Where the question before found the pointer: found there again, the pointer rests.
 std::optional<POINT> previous;
-
-enum class RawEvents { Unknown, Missing, Present };
-RawEvents rawEvents = RawEvents::Unknown;
-int inputOpcode = 0;
-bool rawTouch = false;
 bool listening = false;
 
-bool HasRawEvents(Display* display)
+void SelectRawEvents(xcb_connection_t* c, bool on) noexcept
 {
-    if (rawEvents == RawEvents::Unknown) {
-        int event = 0, error = 0, major = 2, minor = 2;
-        const bool present = XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error) &&
-                             XIQueryVersion(display, &major, &minor) == Success && major >= 2;
-        rawEvents = present ? RawEvents::Present : RawEvents::Missing;
-        rawTouch = present && (major > 2 || minor >= 2);  // touch events came with 2.2
-    }
-    return rawEvents == RawEvents::Present;
-}
-
-void SelectRawEvents(Display* display, bool on) noexcept
-{
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    if (on) {
-        XISetMask(bits, XI_RawMotion);
-        if (rawTouch) {
-            XISetMask(bits, XI_RawTouchBegin);
-            XISetMask(bits, XI_RawTouchUpdate);
-            XISetMask(bits, XI_RawTouchEnd);
-        }
-    }
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    SelectRawInput(c, Root(), on);
     listening = on;
 }
 
 // Whether the last reply still tells where the pointer is.
-bool Serves(const Reply& reply, Display* display) noexcept
+bool Serves(const Reply& reply, xcb_connection_t* c) noexcept
 {
     if (reply.pass == pass)
         return true;
@@ -69,32 +43,41 @@ bool Serves(const Reply& reply, Display* display) noexcept
     // A raw event may have come unread since the pass began: then the server is asked.
     if (quietPass)
         return true;
-    if (XQLength(display) > 0)
+    if (EventWaiting(c))
         return false;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    pollfd connection{xcb_get_file_descriptor(c), POLLIN, 0};
     return poll(&connection, 1, 0) == 0;
 }
 
-const Reply& Ask(Display* display, const HWND__* window)
+Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t window) noexcept
 {
-    Window root = None, child = None;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned int mask = 0;
-    Window target = window ? window->id : DefaultRootWindow(display);
-    bool sameScreen = XQueryPointer(display, target, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
-    if (!sameScreen && root == None && window) {
+    return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window), xcb_query_pointer_reply);
+}
+
+const Reply& Ask(xcb_connection_t* c, const HWND__* window)
+{
+    xcb_window_t target = window ? window->id : Root();
+    auto reply = QueryPointer(c, target);
+    if (!reply && window) {
         // The window has gone under us: the root still knows where the pointer is.
-        target = DefaultRootWindow(display);
-        sameScreen = XQueryPointer(display, target, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+        target = Root();
+        reply = QueryPointer(c, target);
     }
-    RequestsSent(display);
-    last = Reply{target, rootX, rootY, windowX, windowY, sameScreen, listening, Clock::now(), pass};
+    Reply made{target, 0, 0, 0, 0, false, listening, Clock::now(), pass};
+    if (reply) {
+        made.rootX = reply->root_x;
+        made.rootY = reply->root_y;
+        made.windowX = reply->win_x;
+        made.windowY = reply->win_y;
+        made.sameScreen = reply->same_screen != 0;
+    }
+    last = made;
     // Found where it was, the pointer rests: from now on its raw events can tell when it moves.
     // This reply was asked before they were selected, so the next is the first to rest on them.
-    const bool rests = previous && previous->x == rootX && previous->y == rootY;
-    previous = POINT{rootX, rootY};
-    if (rests && !listening && HasRawEvents(display))
-        SelectRawEvents(display, true);
+    const bool rests = previous && previous->x == made.rootX && previous->y == made.rootY;
+    previous = POINT{made.rootX, made.rootY};
+    if (rests && !listening && QueryRawInput(c).present)
+        SelectRawEvents(c, true);
     return *last;
 }
 
@@ -108,17 +91,17 @@ const HWND__* FirstMapped() noexcept
 
 } // namespace
 
-POINT PointerPosition(Display* display)
+POINT PointerPosition(xcb_connection_t* c)
 {
     // Asked of a window the program shows, so that its place comes with the answer.
-    const Reply& reply = last && Serves(*last, display) ? *last : Ask(display, FirstMapped());
+    const Reply& reply = last && Serves(*last, c) ? *last : Ask(c, FirstMapped());
     return POINT{reply.rootX, reply.rootY};
 }
 
 std::optional<POINT> WindowCornerFromPointer(const HWND__& window)
 {
-    const bool usable = last && last->window == window.id && Serves(*last, window.display);
-    const Reply& reply = usable ? *last : Ask(window.display, &window);
+    const bool usable = last && last->window == window.id && Serves(*last, window.connection);
+    const Reply& reply = usable ? *last : Ask(window.connection, &window);
     if (reply.window != window.id || !reply.sameScreen)
         return std::nullopt;
     return POINT{reply.rootX - reply.windowX, reply.rootY - reply.windowY};
@@ -130,24 +113,25 @@ void BeginPass(bool quiet) noexcept
     quietPass = quiet;
 }
 
-bool HeardByPointer(const XEvent& event) noexcept
+bool HeardByPointer(const xcb_generic_event_t& event) noexcept
 {
-    switch (event.type) {
-    case GenericEvent:
-        if (rawEvents != RawEvents::Present || event.xcookie.extension != inputOpcode)
+    switch (EventType(event)) {
+    case XCB_GE_GENERIC:
+        if (!IsRawInputEvent(event))
             return false;
         if (last && last->resting)
             last.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
         // wake the loop for nothing. Found resting again, it is listened for again.
         if (listening)
-            SelectRawEvents(event.xcookie.display, false);
+            if (xcb_connection_t* c = OpenedConnection())
+                SelectRawEvents(c, false);
         return true;
-    case ConfigureNotify:
-    case GravityNotify:
-    case MapNotify:
-    case UnmapNotify:
-    case ReparentNotify:
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_GRAVITY_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
         ForgetWindowPlaces();
         return false;
     default:

@@ -1,36 +1,63 @@
 #include "properties.h"
 
 #include <climits>
+#include <cstring>
 
 namespace forms::x11 {
 
-std::vector<unsigned long> Property32(Display* display, Window window, Atom property, Atom type)
+namespace {
+
+// A length far past any property this backend reads, in 32-bit units, so that one request
+// fetches it whole.
+constexpr std::uint32_t Whole = 1 << 20;
+
+Owned<xcb_get_property_reply_t> Read(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                     std::uint8_t format)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    // A length far past any property this backend reads, so one request fetches it whole.
-    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, type, &actualType, &actualFormat,
-                           &count, &remaining, &data) != Success)
+    auto reply = Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, window, property, type, 0, Whole),
+                                                  xcb_get_property_reply);
+    if (reply && (reply->type != type || reply->format != format))
+        reply.reset();
+    return reply;
+}
+
+std::uint32_t Count(std::size_t size) noexcept
+{
+    return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<std::uint32_t>(size);
+}
+
+} // namespace
+
+std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    const auto reply = Read(c, window, property, type, 32);
+    if (!reply)
         return {};
-    std::vector<unsigned long> items;
-    if (data && actualType == type && actualFormat == 32) {
-        // Xlib widens each item with its sign; the property holds 32 bits.
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            items.push_back(longs[i] & 0xFFFFFFFFu);
-    }
-    if (data)
-        XFree(data);
+    std::vector<std::uint32_t> items(static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4);
+    if (!items.empty())
+        std::memcpy(items.data(), xcb_get_property_value(reply.get()), items.size() * 4);
     return items;
 }
 
-void SetProperty32(Display* display, Window window, Atom property, Atom type, const std::vector<unsigned long>& items)
+void SetProperty32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   const std::vector<std::uint32_t>& items)
 {
-    const int count = items.size() > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(items.size());
-    XChangeProperty(display, window, property, type, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(items.data()), count);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, Count(items.size()), items.data());
+}
+
+std::string PropertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    const auto reply = Read(c, window, property, type, 8);
+    if (!reply)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+void SetPropertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                     std::string_view text)
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, Count(text.size()), text.data());
 }
 
 } // namespace forms::x11

@@ -1,14 +1,22 @@
 #pragma once
-// Reading and writing window properties of 32-bit items (atoms, cardinals, windows). Xlib hands
-// such items over as longs, whatever a long's size.
-#include "xlib.h"
+// Reading and writing window properties: of 32-bit items (atoms, cardinals, windows) and of text.
+#include "protocol.h"
 
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace forms::x11 {
 
-// The items of the property, each its 32 bits; empty when the window has none of that type or is gone.
-std::vector<unsigned long> Property32(Display* display, Window window, Atom property, Atom type);
-void SetProperty32(Display* display, Window window, Atom property, Atom type, const std::vector<unsigned long>& items);
+// The items of the property; empty when the window has none of that type or is gone.
+std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type);
+void SetProperty32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   const std::vector<std::uint32_t>& items);
+// A property of 8-bit items as text; empty when the window has none of that type or is gone.
+std::string PropertyText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+void SetPropertyText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                     std::string_view text);
 
 } // namespace forms::x11

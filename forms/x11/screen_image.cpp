@@ -1,5 +1,6 @@
 #include "screen_image.h"
 
+#include "display.h"
 #include "forms/errors.h"
 
 #include <bit>
@@ -10,94 +11,160 @@ namespace forms::x11 {
 namespace {
 
 // An 8-bit channel value scaled to the mask's width and moved to its place.
-unsigned long Channel(std::uint32_t value, unsigned long mask) noexcept
+std::uint32_t Channel(std::uint32_t value, std::uint32_t mask) noexcept
 {
     if (mask == 0)
         return 0;
     const int shift = std::countr_zero(mask);
     const int bits = std::popcount(mask);
-    const unsigned long scaled = bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8)
-                                           : static_cast<unsigned long>(value >> (8 - bits));
+    const std::uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
     return (scaled << shift) & mask;
 }
 
 // The channel's value in the pixel, scaled back to 8 bits.
-std::uint32_t Unchannel(unsigned long pixel, unsigned long mask) noexcept
+std::uint32_t Unchannel(std::uint32_t pixel, std::uint32_t mask) noexcept
 {
     if (mask == 0)
         return 0;
     const int bits = std::popcount(mask);
-    const unsigned long value = (pixel & mask) >> std::countr_zero(mask);
+    const std::uint32_t value = (pixel & mask) >> std::countr_zero(mask);
     if (bits >= 8)
-        return static_cast<std::uint32_t>(value >> (bits - 8));
+        return value >> (bits - 8);
     // Scaled, so that a full channel reads back as 255.
-    const unsigned long full = (1ul << bits) - 1;
-    return static_cast<std::uint32_t>((value * 255 + full / 2) / full);
+    const std::uint32_t full = (1u << bits) - 1;
+    return (value * 255 + full / 2) / full;
 }
+
+const xcb_visualtype_t* DefaultVisual()
+{
+    const xcb_screen_t& screen = ServerScreen();
+    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths))
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
+            if (visuals.data->visual_id == screen.root_visual)
+                return visuals.data;
+    return nullptr;
+}
+
+// PutImage's own fields before its pixels.
+constexpr std::size_t PutImageHeader = 24;
 
 } // namespace
 
-Color PixelFormat::ColorOf(unsigned long pixel) const noexcept
+Color PixelFormat::ColorOf(std::uint32_t pixel) const noexcept
 {
     return Unchannel(pixel, red_) | Unchannel(pixel, green_) << 8 | Unchannel(pixel, blue_) << 16;
 }
 
-PixelFormat::PixelFormat(const Visual& visual) noexcept
+PixelFormat::PixelFormat(const xcb_visualtype_t& visual) noexcept
     : red_(visual.red_mask), green_(visual.green_mask), blue_(visual.blue_mask)
 {
 }
 
-unsigned long PixelFormat::Pixel(Color color) const noexcept
+std::uint32_t PixelFormat::Pixel(Color color) const noexcept
 {
     return Channel(color & 0xFFu, red_) | Channel((color >> 8) & 0xFFu, green_) | Channel((color >> 16) & 0xFFu, blue_);
 }
 
-PixelFormat ScreenFormat(Display* display)
+std::size_t ImageLayout::RowBytes(std::int32_t width) const noexcept
 {
-    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
-    if (!visual || visual->c_class != TrueColor)
+    const auto bits = static_cast<std::size_t>(width) * static_cast<std::size_t>(bitsPerPixel);
+    const auto pad = static_cast<std::size_t>(scanlinePad);
+    return (bits + pad - 1) / pad * pad / 8;
+}
+
+std::uint32_t ImageLayout::Read(const std::uint8_t* row, std::int32_t x) const noexcept
+{
+    const int bytes = bitsPerPixel / 8;
+    const std::uint8_t* at = row + static_cast<std::ptrdiff_t>(x) * bytes;
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const int place = mostSignificantFirst ? bytes - 1 - i : i;
+        pixel |= static_cast<std::uint32_t>(at[i]) << (8 * place);
+    }
+    return pixel;
+}
+
+void ImageLayout::Write(std::uint8_t* row, std::int32_t x, std::uint32_t pixel) const noexcept
+{
+    const int bytes = bitsPerPixel / 8;
+    std::uint8_t* at = row + static_cast<std::ptrdiff_t>(x) * bytes;
+    for (int i = 0; i < bytes; ++i) {
+        const int place = mostSignificantFirst ? bytes - 1 - i : i;
+        at[i] = static_cast<std::uint8_t>(pixel >> (8 * place));
+    }
+}
+
+PixelFormat ScreenFormat()
+{
+    const xcb_visualtype_t* visual = DefaultVisual();
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
         throw Error("the screen shows no true colours");
     return PixelFormat(*visual);
 }
 
-ScreenImage::~ScreenImage()
+ImageLayout ScreenLayout()
 {
-    Release();
+    const xcb_setup_t* setup = xcb_get_setup(Connection());
+    ImageLayout layout;
+    layout.depth = ServerScreen().root_depth;
+    layout.mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
+        if (formats.data->depth == layout.depth) {
+            layout.bitsPerPixel = formats.data->bits_per_pixel;
+            layout.scanlinePad = formats.data->scanline_pad;
+            if (layout.bitsPerPixel % 8 != 0 || layout.bitsPerPixel > 32 || layout.scanlinePad % 8 != 0 ||
+                layout.scanlinePad == 0)
+                break;
+            return layout;
+        }
+    throw Error("the screen's pixels are not whole bytes");
 }
 
-void ScreenImage::Release() noexcept
+std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std::int32_t width, std::int32_t height)
 {
-    if (image_) {
-        image_->data = nullptr;  // ours, not Xlib's to free
-        XDestroyImage(image_);
-        image_ = nullptr;
-    }
-    data_.clear();
+    const PixelFormat format = ScreenFormat();
+    const ImageLayout layout = ScreenLayout();
+    const auto reply = Answer<xcb_get_image_reply_t>(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height), 0xFFFFFFFF),
+        xcb_get_image_reply);
+    const std::size_t stride = layout.RowBytes(width);
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * static_cast<std::size_t>(height))
+        return {};
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    std::vector<Color> colors;
+    colors.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+            colors.push_back(format.ColorOf(layout.Read(data + static_cast<std::size_t>(y) * stride, x)));
+    return colors;
 }
 
-void ScreenImage::Reset(Display* display, std::int32_t width, std::int32_t height)
+void ScreenImage::Reset(std::int32_t width, std::int32_t height)
 {
-    Release();
-    format_ = ScreenFormat(display);
+    format_ = ScreenFormat();
+    layout_ = ScreenLayout();
+    width_ = height_ = 0;
+    stride_ = 0;
+    std::vector<std::uint8_t>().swap(data_);
+    std::vector<std::uint8_t>().swap(part_);
     if (width <= 0 || height <= 0)
         return;
-    const int screen = DefaultScreen(display);
-    image_ = XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                          ZPixmap, 0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!image_)
-        throw Error("cannot create an image of the screen's kind");
-    data_.assign(static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(height), 0);
-    image_->data = data_.data();
-    const int hostOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    direct_ = image_->bits_per_pixel == 32 && image_->byte_order == hostOrder;
+    width_ = width;
+    height_ = height;
+    stride_ = layout_.RowBytes(width);
+    data_.assign(stride_ * static_cast<std::size_t>(height), 0);
+    const bool hostOrder = layout_.mostSignificantFirst == (std::endian::native == std::endian::big);
+    direct_ = layout_.bitsPerPixel == 32 && hostOrder;
 }
 
 void ScreenImage::Store(const std::vector<Color>& colors, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height) noexcept
 {
-    if (!image_)
+    if (Empty())
         return;
-    const auto stride = static_cast<std::size_t>(image_->width);
+    const auto stride = static_cast<std::size_t>(width_);
     for (std::int32_t row = y; row < y + height; ++row)
         for (std::int32_t column = x; column < x + width; ++column)
             SetPixel(column, row, colors[static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column)]);
@@ -105,29 +172,49 @@ void ScreenImage::Store(const std::vector<Color>& colors, std::int32_t x, std::i
 
 void ScreenImage::SetPixel(std::int32_t x, std::int32_t y, Color color) noexcept
 {
-    const unsigned long pixel = format_.Pixel(color);
-    if (direct_) {
-        const auto value = static_cast<std::uint32_t>(pixel);
-        std::memcpy(image_->data + static_cast<std::ptrdiff_t>(y) * image_->bytes_per_line +
-                        static_cast<std::ptrdiff_t>(x) * 4,
-                    &value, sizeof value);
-    } else {
-        XPutPixel(image_, x, y, pixel);
+    const std::uint32_t pixel = format_.Pixel(color);
+    std::uint8_t* row = data_.data() + static_cast<std::size_t>(y) * stride_;
+    if (direct_)
+        std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, &pixel, sizeof pixel);
+    else
+        layout_.Write(row, x, pixel);
+}
+
+void ScreenImage::Put(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y,
+                      std::int32_t width, std::int32_t height) const
+{
+    Put(c, target, gc, x, y, width, height, x, y);
+}
+
+void ScreenImage::Put(xcb_connection_t* c, xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y,
+                      std::int32_t width, std::int32_t height, std::int32_t toX, std::int32_t toY) const
+{
+    if (Empty() || width <= 0 || height <= 0)
+        return;
+    // As many rows to a request as the server takes (with BIG-REQUESTS, far more than without);
+    // always one, as no row of 16-bit width comes near the smallest limit.
+    const std::size_t rowBytes = layout_.RowBytes(width);
+    const std::size_t largest = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4;
+    const auto perRequest = static_cast<std::int32_t>(
+        std::max<std::size_t>((largest > PutImageHeader ? largest - PutImageHeader : 0) / rowBytes, 1));
+    const bool wholeRows = x == 0 && width == width_;
+    const std::size_t offset = static_cast<std::size_t>(x) * static_cast<std::size_t>(layout_.bitsPerPixel / 8);
+    for (std::int32_t done = 0; done < height; done += perRequest) {
+        const std::int32_t rows = std::min(perRequest, height - done);
+        const std::uint8_t* first = data_.data() + static_cast<std::size_t>(y + done) * stride_;
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
+        if (!wholeRows) {
+            part_.resize(std::max(part_.size(), bytes));
+            for (std::int32_t row = 0; row < rows; ++row)
+                std::memcpy(part_.data() + static_cast<std::size_t>(row) * rowBytes,
+                            first + static_cast<std::size_t>(row) * stride_ + offset,
+                            static_cast<std::size_t>(width) * static_cast<std::size_t>(layout_.bitsPerPixel / 8));
+            first = part_.data();
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, target, gc, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(toX),
+                      static_cast<std::int16_t>(toY + done), 0, layout_.depth, static_cast<std::uint32_t>(bytes), first);
     }
-}
-
-void ScreenImage::Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
-                      std::int32_t height) const noexcept
-{
-    Put(display, target, gc, x, y, width, height, x, y);
-}
-
-void ScreenImage::Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
-                      std::int32_t height, std::int32_t toX, std::int32_t toY) const noexcept
-{
-    if (image_ && width > 0 && height > 0)
-        XPutImage(display, target, gc, image_, x, y, toX, toY, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height));
 }
 
 ServerPicture::~ServerPicture()
@@ -137,17 +224,27 @@ ServerPicture::~ServerPicture()
 
 void ServerPicture::Release() noexcept
 {
-    if (pixmap_ != None)
-        XFreePixmap(display_, pixmap_);
-    pixmap_ = None;
-    display_ = nullptr;
+    if (pixmap_ != XCB_PIXMAP_NONE)
+        xcb_free_pixmap(connection_, pixmap_);
+    pixmap_ = XCB_PIXMAP_NONE;
+    connection_ = nullptr;
 }
 
-void ServerPicture::Copy(Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+void ServerPicture::Make(xcb_connection_t* c, xcb_drawable_t screen, std::int32_t width, std::int32_t height)
+{
+    connection_ = c;
+    pixmap_ = xcb_generate_id(c);
+    xcb_create_pixmap(c, ServerScreen().root_depth, pixmap_, screen, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
+}
+
+void ServerPicture::Copy(xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height) const noexcept
 {
-    if (pixmap_ != None && width > 0 && height > 0)
-        XCopyArea(display_, pixmap_, target, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
+    if (pixmap_ != XCB_PIXMAP_NONE && width > 0 && height > 0)
+        xcb_copy_area(connection_, pixmap_, target, gc, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                      static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(height));
 }
 
 } // namespace forms::x11

@@ -1,7 +1,7 @@
 #pragma once
-// Colours as the screen holds them, and client-side images in that form for XPutImage.
+// Colours as the screen holds them, and client-side images in that form for PutImage.
 #include "forms/picture.h"
-#include "xlib.h"
+#include "protocol.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,48 +13,62 @@ namespace forms::x11 {
 class PixelFormat {
 public:
     PixelFormat() noexcept = default;
-    explicit PixelFormat(const Visual& visual) noexcept;
-    unsigned long Pixel(Color color) const noexcept;
-    Color ColorOf(unsigned long pixel) const noexcept;
+    explicit PixelFormat(const xcb_visualtype_t& visual) noexcept;
+    std::uint32_t Pixel(Color color) const noexcept;
+    Color ColorOf(std::uint32_t pixel) const noexcept;
 
 private:
-    unsigned long red_ = 0xFF0000, green_ = 0xFF00, blue_ = 0xFF;
+    std::uint32_t red_ = 0xFF0000, green_ = 0xFF00, blue_ = 0xFF;
 };
+
+// How the server lays out images of the screen's depth in ZPixmap form.
+struct ImageLayout {
+    std::uint8_t depth = 24;
+    std::int32_t bitsPerPixel = 32, scanlinePad = 32;
+    bool mostSignificantFirst = false;  // the server's byte order in a pixel
+
+    std::size_t RowBytes(std::int32_t width) const noexcept;
+    std::uint32_t Read(const std::uint8_t* row, std::int32_t x) const noexcept;
+    void Write(std::uint8_t* row, std::int32_t x, std::uint32_t pixel) const noexcept;
+};
+
+// The default visual's layout; raises forms::Error when it is not TrueColor or its pixels are
+// not whole bytes.
+PixelFormat ScreenFormat();
+ImageLayout ScreenLayout();
+
+// The drawable's pixels as colours, rows top to bottom; empty when they cannot be read.
+std::vector<Color> ReadPixels(xcb_connection_t* connection, xcb_drawable_t drawable, std::int32_t width,
+                              std::int32_t height);
 
 // An image of the default visual, its pixels held by this object.
 class ScreenImage {
 public:
-    ScreenImage() noexcept = default;
-    ~ScreenImage();
-    ScreenImage(const ScreenImage&) = delete;
-    ScreenImage& operator=(const ScreenImage&) = delete;
-
     // width x height pixels of undefined colour; none when either is 0. Raises forms::Error
     // when the screen is not TrueColor.
-    void Reset(Display* display, std::int32_t width, std::int32_t height);
+    void Reset(std::int32_t width, std::int32_t height);
     // The rectangle's colours from `colors`, rows of the image's width, as the screen shows them.
     void Store(const std::vector<Color>& colors, std::int32_t x, std::int32_t y, std::int32_t width,
                std::int32_t height) noexcept;
     // Inside the image.
     void SetPixel(std::int32_t x, std::int32_t y, Color color) noexcept;
-    // Sends the rectangle to the same place of the drawable, or to (toX, toY); does not flush.
-    void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
-             std::int32_t height) const noexcept;
-    void Put(Display* display, Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
-             std::int32_t height, std::int32_t toX, std::int32_t toY) const noexcept;
-    bool Empty() const noexcept { return image_ == nullptr; }
+    // Sends the rectangle to the same place of the drawable, or to (toX, toY), in as many
+    // requests as the server's largest request needs; does not flush.
+    void Put(xcb_connection_t* connection, xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y,
+             std::int32_t width, std::int32_t height) const;
+    void Put(xcb_connection_t* connection, xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y,
+             std::int32_t width, std::int32_t height, std::int32_t toX, std::int32_t toY) const;
+    bool Empty() const noexcept { return width_ == 0; }
 
 private:
-    void Release() noexcept;
-
-    XImage* image_ = nullptr;
-    std::vector<char> data_;
+    std::int32_t width_ = 0, height_ = 0;
+    std::size_t stride_ = 0;
+    std::vector<std::uint8_t> data_;
+    mutable std::vector<std::uint8_t> part_;  // the rows of a narrower rectangle, on their way
     PixelFormat format_;
-    bool direct_ = false;  // 32-bit pixels in this machine's byte order: written without Xlib
+    ImageLayout layout_;
+    bool direct_ = false;  // 32-bit pixels in this machine's byte order: copied whole
 };
-
-// The default visual's layout; raises forms::Error when it is not TrueColor.
-PixelFormat ScreenFormat(Display* display);
 
 // A picture the server keeps for the client, which then needs no copy of its own.
 class ServerPicture {
@@ -67,21 +81,23 @@ public:
     // width x height pixels for drawables like `screen`, their colours from `colorAt(x, y)`;
     // none when either is 0. Raises forms::Error when the screen is not TrueColor.
     template <class ColorAt>
-    void Reset(Display* display, Drawable screen, GC gc, std::int32_t width, std::int32_t height, ColorAt colorAt);
+    void Reset(xcb_connection_t* connection, xcb_drawable_t screen, xcb_gcontext_t gc, std::int32_t width,
+               std::int32_t height, ColorAt colorAt);
     // Copies the rectangle to the same place of the drawable; does not flush.
-    void Copy(Drawable target, GC gc, std::int32_t x, std::int32_t y, std::int32_t width,
+    void Copy(xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t x, std::int32_t y, std::int32_t width,
               std::int32_t height) const noexcept;
 
 private:
     void Release() noexcept;
+    void Make(xcb_connection_t* connection, xcb_drawable_t screen, std::int32_t width, std::int32_t height);
 
-    Display* display_ = nullptr;
-    Pixmap pixmap_ = None;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_pixmap_t pixmap_ = XCB_PIXMAP_NONE;
 };
 
 template <class ColorAt>
-void ServerPicture::Reset(Display* display, Drawable screen, GC gc, std::int32_t width, std::int32_t height,
-                          ColorAt colorAt)
+void ServerPicture::Reset(xcb_connection_t* connection, xcb_drawable_t screen, xcb_gcontext_t gc, std::int32_t width,
+                          std::int32_t height, ColorAt colorAt)
 {
     Release();
     if (width <= 0 || height <= 0)
@@ -89,16 +105,14 @@ void ServerPicture::Reset(Display* display, Drawable screen, GC gc, std::int32_t
     // Sent a strip at a time: a whole image here would cost the memory the server's copy saves.
     constexpr std::int32_t StripRows = 16;
     ScreenImage strip;
-    strip.Reset(display, width, StripRows);
-    display_ = display;
-    pixmap_ = XCreatePixmap(display, screen, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+    strip.Reset(width, StripRows);
+    Make(connection, screen, width, height);
     for (std::int32_t top = 0; top < height; top += StripRows) {
         const std::int32_t rows = std::min(StripRows, height - top);
         for (std::int32_t y = 0; y < rows; ++y)
             for (std::int32_t x = 0; x < width; ++x)
                 strip.SetPixel(x, y, colorAt(x, top + y));
-        strip.Put(display, pixmap_, gc, 0, 0, width, rows, 0, top);
+        strip.Put(connection, pixmap_, gc, 0, 0, width, rows, 0, top);
     }
 }
 

@@ -18,56 +18,66 @@ namespace {
 // Window managers and desktop files know the program by this.
 constexpr char ClassName[] = "glimmerkin";
 // _NET_WM_DESKTOP for a window on all of them.
-constexpr unsigned long AllDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t AllDesktops = 0xFFFFFFFF;
 
 // _MOTIF_WM_HINTS: which of the frame's parts and which of the window manager's actions the
 // window wants. No standard header describes it; every window manager reads it alike.
 namespace motif {
-constexpr unsigned long Functions = 1, Decorations = 2;
-constexpr unsigned long FunctionResize = 2, FunctionMove = 4, FunctionMinimize = 8, FunctionMaximize = 16,
+constexpr std::uint32_t Functions = 1, Decorations = 2;
+constexpr std::uint32_t FunctionResize = 2, FunctionMove = 4, FunctionMinimize = 8, FunctionMaximize = 16,
                         FunctionClose = 32;
-constexpr unsigned long DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, DecorMenu = 16,
+constexpr std::uint32_t DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, DecorMenu = 16,
                         DecorMinimize = 32, DecorMaximize = 64;
 } // namespace motif
 
-void SetNames(Display* display, Window window, const wchar_t* caption, bool takesFocus)
+// The hints for a window that starts in its normal state, taking the keyboard or not.
+std::vector<std::uint32_t> WmHints(bool takesFocus)
+{
+    constexpr std::uint32_t InputHint = 1, StateHint = 2, NormalState = 1;
+    // The flags, the input hint, the initial state; no icon window or pixmap, no group.
+    return {InputHint | StateHint, takesFocus ? 1u : 0u, NormalState, 0, 0, 0, 0, 0, 0};
+}
+
+std::string HostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, bool takesFocus)
 {
     const std::wstring text = caption ? caption : L"";
-    // WM_NAME is Latin-1 unless it says otherwise; UTF-8 is what Xlib itself writes for the rest.
+    // WM_NAME is Latin-1 unless it says otherwise; UTF-8 is what the other clients write for the rest.
     bool latin1 = true;
-    for (const wchar_t c : text)
-        latin1 = latin1 && c >= 0 && c <= 0xFF;
+    for (const wchar_t ch : text)
+        latin1 = latin1 && ch >= 0 && ch <= 0xFF;
     std::string bytes;
     if (latin1)
-        for (const wchar_t c : text)
-            bytes += static_cast<char>(static_cast<unsigned char>(c));
+        for (const wchar_t ch : text)
+            bytes += static_cast<char>(static_cast<unsigned char>(ch));
     const std::string utf8 = ToAnsi(text);
     if (!latin1)
         bytes = utf8;
-    XTextProperty name{};
-    name.value = reinterpret_cast<unsigned char*>(bytes.data());
-    name.encoding = latin1 ? XA_STRING : Atoms().utf8String;
-    name.format = 8;
-    name.nitems = bytes.size();
-
-    XWMHints wmHints{};
-    wmHints.flags = InputHint | StateHint;
+    const xcb_atom_t encoding = latin1 ? xcb_atom_t{XCB_ATOM_STRING} : Atoms().utf8String;
+    SetPropertyText(c, window, XCB_ATOM_WM_NAME, encoding, bytes);
+    SetPropertyText(c, window, XCB_ATOM_WM_ICON_NAME, encoding, bytes);
     // Without WM_TAKE_FOCUS, a window manager then gives it the keyboard neither on map nor on click.
-    wmHints.input = takesFocus ? True : False;
-    wmHints.initial_state = NormalState;
-    XClassHint classHint{};
-    classHint.res_name = const_cast<char*>(ClassName);
-    classHint.res_class = const_cast<char*>(ClassName);
-    // Also WM_CLIENT_MACHINE, which gives _NET_WM_PID its meaning. The size hints come with the
-    // window's size and place.
-    XSetWMProperties(display, window, &name, &name, nullptr, 0, nullptr, &wmHints, &classHint);
-    XChangeProperty(display, window, Atoms().netWmName, Atoms().utf8String, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    SetProperty32(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, WmHints(takesFocus));
+    // The instance and the class, each ended by a zero.
+    const std::string classes = std::string(ClassName) + '\0' + ClassName + '\0';
+    SetPropertyText(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classes);
+    // What gives _NET_WM_PID its meaning. The size hints come with the window's size and place.
+    const std::string host = HostName();
+    if (!host.empty())
+        SetPropertyText(c, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
+    SetPropertyText(c, window, Atoms().netWmName, Atoms().utf8String, utf8);
 }
 
-void SetFrame(Display* display, Window window, const FormDefinition& definition)
+void SetFrame(xcb_connection_t* c, xcb_window_t window, const FormDefinition& definition)
 {
-    unsigned long hints[5] = {};
+    std::vector<std::uint32_t> hints(5);
     if (definition.BorderStyle == BorderNone) {
         hints[0] = motif::Decorations;
     } else if (!definition.MinButton || !definition.MaxButton) {
@@ -81,25 +91,24 @@ void SetFrame(Display* display, Window window, const FormDefinition& definition)
     } else {
         return;  // the window manager's usual frame
     }
-    const Atom atom = Atoms().motifWmHints;
-    XChangeProperty(display, window, atom, atom, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+    SetProperty32(c, window, Atoms().motifWmHints, Atoms().motifWmHints, hints);
 }
 
 // _NET_WM_ICON: width, height and the pixels of each image, one after the other. A missing
 // or unreadable icon leaves the window manager's own.
-void SetIcon(Display* display, Window window, const wchar_t* name)
+void SetIcon(xcb_connection_t* c, xcb_window_t window, const wchar_t* name)
 {
     const Resource* resource = name ? FindResource(name) : nullptr;
     if (!resource)
         return;
-    std::vector<unsigned long> cardinals;
+    std::vector<std::uint32_t> cardinals;
     for (const DecodedIcon& icon : DecodeIcons({resource->bytes, resource->size})) {
-        cardinals.push_back(static_cast<unsigned long>(icon.width));
-        cardinals.push_back(static_cast<unsigned long>(icon.height));
+        cardinals.push_back(static_cast<std::uint32_t>(icon.width));
+        cardinals.push_back(static_cast<std::uint32_t>(icon.height));
         cardinals.insert(cardinals.end(), icon.argb.begin(), icon.argb.end());
     }
     if (!cardinals.empty())
-        SetProperty32(display, window, Atoms().netWmIcon, XA_CARDINAL, cardinals);
+        SetProperty32(c, window, Atoms().netWmIcon, XCB_ATOM_CARDINAL, cardinals);
 }
 
 // Over every workspace, in the type of window that window managers leave unframed, untiled and
@@ -109,9 +118,9 @@ void SetFloating(HWND__& window)
 {
     const KnownAtoms& atoms = Atoms();
     window.floating = true;
-    SetProperty32(window.display, window.id, atoms.netWmWindowType, XA_ATOM, {atoms.netWmWindowTypeUtility});
-    SetProperty32(window.display, window.id, atoms.netWmDesktop, XA_CARDINAL, {AllDesktops});
-    SetProperty32(window.display, window.id, atoms.netWmUserTime, XA_CARDINAL, {0});
+    SetProperty32(window.connection, window.id, atoms.netWmWindowType, XCB_ATOM_ATOM, {atoms.netWmWindowTypeUtility});
+    SetProperty32(window.connection, window.id, atoms.netWmDesktop, XCB_ATOM_CARDINAL, {AllDesktops});
+    SetProperty32(window.connection, window.id, atoms.netWmUserTime, XCB_ATOM_CARDINAL, {0});
     AddState(window, atoms.netWmStateSticky);
 }
 
@@ -120,45 +129,41 @@ void SetFloating(HWND__& window)
 std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition& definition, std::int32_t left,
                                          std::int32_t top, std::int32_t width, std::int32_t height)
 {
-    Display* display = Connection();
-    // Painted by the backend alone: a background of the server's would flash before each Expose.
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None;
-    attributes.border_pixel = 0;
-    // Structure: to learn where the window manager has put it once it is mapped, and when it
-    // moves, so that its place is asked of the server again.
-    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    xcb_connection_t* c = Connection();
     // Made where and as large as it is to be: once a window manager runs, it would carry out
     // any later change only when it gets round to it.
     const POINT corner = Mapping().ToServer(POINT{left, top});
-    const int x = Coordinate(corner.x), y = Coordinate(corner.y);
-    const auto shownWidth = static_cast<unsigned>(ServerSide(width));
-    const auto shownHeight = static_cast<unsigned>(ServerSide(height));
-    const Window id = XCreateWindow(display, DefaultRootWindow(display), x, y, shownWidth, shownHeight, 0,
-                                    CopyFromParent, InputOutput, CopyFromParent,
-                                    CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
-    if (!id)
+    const auto x = static_cast<std::int16_t>(Coordinate(corner.x)), y = static_cast<std::int16_t>(Coordinate(corner.y));
+    const auto shownWidth = static_cast<std::uint16_t>(ServerSide(width));
+    const auto shownHeight = static_cast<std::uint16_t>(ServerSide(height));
+    const xcb_window_t id = xcb_generate_id(c);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    if (id == 0xFFFFFFFF || gc == 0xFFFFFFFF)
         throw Error("cannot create the window");
-    XGCValues values{};
-    values.graphics_exposures = False;
-    const GC gc = XCreateGC(display, id, GCGraphicsExposures, &values);
-    if (!gc) {
-        XDestroyWindow(display, id);
-        throw Error("cannot create the window's graphics context");
-    }
-    auto window = std::make_unique<HWND__>(form, display, id, gc);
+    // Painted by the backend alone: a background of the server's would flash before each Expose.
+    // Structure: to learn where the window manager has put it once it is mapped, and when it
+    // moves, so that its place is asked of the server again.
+    const std::uint32_t attributes[] = {
+        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, Root(), x, y, shownWidth, shownHeight, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, attributes);
+    const std::uint32_t noExposures[] = {0};
+    xcb_create_gc(c, gc, id, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    auto window = std::make_unique<HWND__>(form, c, id, gc);
 
     PlaceNewWindow(*window, left, top, width, height);
-    SetNames(display, id, definition.Caption, !Floats(definition));
-    SetFrame(display, id, definition);
-    SetIcon(display, id, definition.Icon);
+    SetNames(c, id, definition.Caption, !Floats(definition));
+    SetFrame(c, id, definition);
+    SetIcon(c, id, definition.Icon);
     // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
     // focus itself; others count such a window as one to focus. It never takes it.
-    Atom protocols[] = {Atoms().wmDeleteWindow, Atoms().wmTakeFocus};
-    const bool takeFocus = Floats(definition) && WindowManagerName() == "i3";
-    XSetWMProtocols(display, id, protocols, takeFocus ? 2 : 1);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    SetProperty32(display, id, Atoms().netWmPid, XA_CARDINAL, {pid});
+    std::vector<std::uint32_t> protocols{Atoms().wmDeleteWindow};
+    if (Floats(definition) && WindowManagerName() == "i3")
+        protocols.push_back(Atoms().wmTakeFocus);
+    SetProperty32(c, id, Atoms().wmProtocols, XCB_ATOM_ATOM, protocols);
+    SetProperty32(c, id, Atoms().netWmPid, XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
     if (!definition.ShowInTaskbar) {
         AddState(*window, Atoms().netWmStateSkipTaskbar);
         AddState(*window, Atoms().netWmStateSkipPager);

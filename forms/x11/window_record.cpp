@@ -4,8 +4,11 @@
 #include "native.h"
 #include "pointer.h"
 #include "properties.h"
+#include "window_manager.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 
 namespace forms::x11 {
@@ -23,16 +26,33 @@ constexpr auto PlacingTime = std::chrono::seconds(1);
 // for none other than its own.
 void WriteSizeHints(HWND__& window)
 {
-    XSizeHints& hints = window.hints;
-    hints.flags |= PSize | PMinSize | PMaxSize;
-    hints.width = hints.min_width = hints.max_width = ServerSide(window.width);
-    hints.height = hints.min_height = hints.max_height = ServerSide(window.height);
+    SizeHints& hints = window.hints;
+    hints.flags |= SizeHints::ProgramSize | SizeHints::MinSize | SizeHints::MaxSize;
+    hints.width = hints.minWidth = hints.maxWidth = ServerSide(window.width);
+    hints.height = hints.minHeight = hints.maxHeight = ServerSide(window.height);
     if (!window.mapped) {
-        hints.flags |= USPosition | PPosition;
+        hints.flags |= SizeHints::UserPosition | SizeHints::ProgramPosition;
         hints.x = window.left;
         hints.y = window.top;
     }
-    XSetWMNormalHints(window.display, window.id, &hints);
+    // The property's 18 items: the place and size (which old window managers read here), the
+    // least and greatest sizes, and after the steps, aspects and base size unused, the gravity.
+    const auto item = [](std::int32_t value) { return static_cast<std::uint32_t>(value); };
+    const std::vector<std::uint32_t> items{hints.flags,          item(hints.x),        item(hints.y),
+                                           item(hints.width),    item(hints.height),   item(hints.minWidth),
+                                           item(hints.minHeight), item(hints.maxWidth), item(hints.maxHeight),
+                                           0, 0, 0, 0, 0, 0, 0, 0, hints.gravity};
+    SetProperty32(window.connection, window.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, items);
+}
+
+void Configure(const HWND__& window, std::uint16_t mask, std::initializer_list<std::uint32_t> values) noexcept
+{
+    xcb_configure_window(window.connection, window.id, mask, std::data(values));
+}
+
+std::uint32_t Wire(std::int32_t value) noexcept
+{
+    return static_cast<std::uint32_t>(value);  // the server reads it back as signed
 }
 
 } // namespace
@@ -53,7 +73,7 @@ const std::vector<HWND__*>& Windows() noexcept
     return windows;
 }
 
-HWND__* FindWindow(Window id) noexcept
+HWND__* FindWindow(xcb_window_t id) noexcept
 {
     for (HWND__* window : windows)
         if (window->id == id)
@@ -87,8 +107,8 @@ void PlaceNewWindow(HWND__& window, std::int32_t left, std::int32_t top, std::in
     window.width = Side(width);
     window.height = Side(height);
     // Positions name the client area's corner whatever frame the window manager adds.
-    window.hints.flags |= PWinGravity;
-    window.hints.win_gravity = StaticGravity;
+    window.hints.flags |= SizeHints::Gravity;
+    window.hints.gravity = SizeHints::StaticGravity;
     WriteSizeHints(window);
 }
 
@@ -105,7 +125,7 @@ void MoveWindowOnServer(HWND__& window, std::int32_t x, std::int32_t y)
     if (!window.mapped)
         WriteSizeHints(window);
     ForgetWindowPlaces();
-    XMoveWindow(window.display, window.id, window.left, window.top);
+    Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
 }
 
 void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height)
@@ -113,8 +133,8 @@ void ResizeWindow(HWND__& window, std::int32_t width, std::int32_t height)
     window.width = Side(width);
     window.height = Side(height);
     WriteSizeHints(window);
-    XResizeWindow(window.display, window.id, static_cast<unsigned>(ServerSide(window.width)),
-                  static_cast<unsigned>(ServerSide(window.height)));
+    Configure(window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+              {Wire(ServerSide(window.width)), Wire(ServerSide(window.height))});
     ClientResized(window.form);
 }
 
@@ -125,21 +145,23 @@ POINT ServerCorner(const HWND__& window)
     if (const std::optional<POINT> corner = WindowCornerFromPointer(window))
         return *corner;
     // The pointer is on another screen.
-    int x = 0, y = 0;
-    Window child = None;
-    if (!XTranslateCoordinates(window.display, window.id, DefaultRootWindow(window.display), 0, 0, &x, &y, &child))
+    xcb_connection_t* c = window.connection;
+    const auto reply = Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0),
+                                                                 xcb_translate_coordinates_reply);
+    if (!reply)
         throw Error("cannot read the window's position");
-    return POINT{x, y};
+    return POINT{reply->dst_x, reply->dst_y};
 }
 
 void MapWindow(HWND__& window)
 {
-    XMapRaised(window.display, window.id);
+    Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+    xcb_map_window(window.connection, window.id);
     window.mapped = true;
     window.placingUntil = Clock::now() + PlacingTime;
     // Some window managers border every window they manage (awesome); asked, they take it away.
     if (window.floating)
-        XSetWindowBorderWidth(window.display, window.id, 0);
+        Configure(window, XCB_CONFIG_WINDOW_BORDER_WIDTH, {0});
 }
 
 // Some window managers place a new window by their own rules whatever its hints say, some only
@@ -158,7 +180,7 @@ void Placed(HWND__& window)
         if (now.x != window.left || now.y != window.top) {
             window.placingUntil.reset();
             ForgetWindowPlaces();
-            XMoveWindow(window.display, window.id, window.left, window.top);
+            Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
         }
     } catch (const Error&) {
         // gone meanwhile
@@ -171,34 +193,25 @@ RECT WindowRect(const HWND__& window)
     return RECT{corner.x, corner.y, corner.x + window.width, corner.y + window.height};
 }
 
-void AddState(HWND__& window, Atom state)
+void AddState(HWND__& window, xcb_atom_t state)
 {
     const KnownAtoms& atoms = Atoms();
     if (std::find(window.states.begin(), window.states.end(), state) == window.states.end()) {
         window.states.push_back(state);
-        SetProperty32(window.display, window.id, atoms.netWmState, XA_ATOM,
-                      std::vector<unsigned long>(window.states.begin(), window.states.end()));
+        SetProperty32(window.connection, window.id, atoms.netWmState, XCB_ATOM_ATOM, window.states);
     }
     if (!window.mapped)
         return;
     // A mapped window's state belongs to the window manager, which takes requests at the root;
     // asked again, it applies the state again, should the user have changed it meanwhile.
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window.id;
-    request.xclient.message_type = atoms.netWmState;
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = 1;  // add
-    request.xclient.data.l[1] = static_cast<long>(state);
-    request.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(window.display, DefaultRootWindow(window.display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    // Add, the state, no second one, from an application.
+    SendToWindowManager(window.connection, window.id, atoms.netWmState, {1, state, 0, 1, 0});
 }
 
 } // namespace forms::x11
 
-HWND__::HWND__(forms::x11::FormWindow& owner, Display* connection, Window window, GC context)
-    : form(owner), serial(++forms::x11::lastSerial), display(connection), id(window), gc(context)
+HWND__::HWND__(forms::x11::FormWindow& owner, xcb_connection_t* server, xcb_window_t window, xcb_gcontext_t context)
+    : form(owner), serial(++forms::x11::lastSerial), connection(server), id(window), gc(context)
 {
     forms::x11::windows.push_back(this);
 }
@@ -216,8 +229,8 @@ void HWND__::TakeDown() noexcept
     auto& windows = forms::x11::windows;
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     timers.clear();
-    XFreeGC(display, gc);
-    XDestroyWindow(display, id);
+    xcb_free_gc(connection, gc);
+    xcb_destroy_window(connection, id);
     if (region)
         DeleteObject(region);
     region = nullptr;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/x11/display.h"
+#include "test_connection.h"
 
 namespace {
 
@@ -22,15 +22,7 @@ forms::FormDefinition Small()
     return d;
 }
 
-// The requests a call sends, counted by Xlib.
-template <class Call>
-unsigned long RequestsOf(Call call)
-{
-    Display* display = forms::x11::Connection();
-    const unsigned long before = NextRequest(display);
-    call();
-    return NextRequest(display) - before;
-}
+using x11test::ProgramRequestsOf;
 
 TEST(X11Desktop, TheMonitorsAreNotAskedForOnATick)
 {
@@ -41,10 +33,10 @@ TEST(X11Desktop, TheMonitorsAreNotAskedForOnATick)
     RECT rect{};
     POINT pointer{};
     forms::Screen.Width();  // the desktop read once
-    EXPECT_EQ(RequestsOf([] { forms::Screen.Width(); }), 0u);
-    EXPECT_EQ(RequestsOf([] { forms::Screen.Height(); }), 0u);
-    EXPECT_LE(RequestsOf([&] { GetWindowRect(form.hWnd(), &rect); }), 1u);  // where the window manager put it
-    EXPECT_LE(RequestsOf([&] { GetCursorPos(&pointer); }), 1u);
+    EXPECT_EQ(ProgramRequestsOf([] { forms::Screen.Width(); }), 0u);
+    EXPECT_EQ(ProgramRequestsOf([] { forms::Screen.Height(); }), 0u);
+    EXPECT_LE(ProgramRequestsOf([&] { GetWindowRect(form.hWnd(), &rect); }), 1u);  // where the window manager put it
+    EXPECT_LE(ProgramRequestsOf([&] { GetCursorPos(&pointer); }), 1u);
     EXPECT_EQ(rect.left, 40);
     EXPECT_EQ(rect.top, 30);
 }

@@ -51,6 +51,7 @@ TEST(X11Drag, TheWindowFollowsThePointerUntilTheButtonIsUpWhileTimersTick)
         case 6: XTestFakeButtonEvent(Server(), 1, False, CurrentTime); break;
         default: break;
         }
+        XFlush(Server());  // the tests' own connection: the program's loop sends only its own
     });
     ShowAndPaint(form);
     XTestFakeMotionEvent(Server(), -1, 930, 620, CurrentTime);  // (30, 20) in the window

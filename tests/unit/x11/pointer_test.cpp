@@ -10,8 +10,7 @@
 #include "forms/x11/display.h"
 #include "forms/x11/native.h"
 #include "forms/x11/pointer.h"
-
-#include <X11/extensions/XTest.h>
+#include "test_connection.h"
 
 #include <chrono>
 #include <functional>
@@ -26,10 +25,8 @@ using std::chrono::milliseconds;
 constexpr float Twips = 15;
 constexpr LONG FormLeft = 700, FormTop = 560, FormWidth = 40, FormHeight = 30;
 
-Display* Server()
-{
-    return forms::x11::Connection();
-}
+using x11test::Server;
+using x11test::Settle;
 
 forms::FormDefinition Definition()
 {
@@ -54,17 +51,17 @@ bool Viewable(Window window)
 void MovePointer(int x, int y)
 {
     XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
-    XSync(Server(), False);
+    Settle();
 }
 
 // What a tick asks; returns how many requests it made.
-unsigned long Tick(HWND window, RECT& rect, POINT& pointer)
+std::uint64_t Tick(HWND window, RECT& rect, POINT& pointer)
 {
     forms::DoEvents();
-    const unsigned long before = XNextRequest(Server());
-    EXPECT_TRUE(GetWindowRect(window, &rect));
-    EXPECT_TRUE(GetCursorPos(&pointer));
-    return XNextRequest(Server()) - before;
+    return x11test::ProgramRequestsOf([&] {
+        EXPECT_TRUE(GetWindowRect(window, &rect));
+        EXPECT_TRUE(GetCursorPos(&pointer));
+    });
 }
 
 // Ticks every 10 ms until the pointer is listened for, with the pointer left where it is.
@@ -95,7 +92,7 @@ protected:
         const auto end = Clock::now() + milliseconds(3000);
         while (!Viewable(form->hWnd()->id) && Clock::now() < end)
             std::this_thread::sleep_for(milliseconds(5));
-        XSync(Server(), False);
+        Settle();
         forms::DoEvents();
     }
     void TearDown() override { form.reset(); }
@@ -192,7 +189,7 @@ TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
     XMoveWindow(other, form->hWnd()->id, 320, 240);
     XSync(other, False);
     XCloseDisplay(other);
-    XSync(Server(), False);  // its ConfigureNotify has come
+    Settle();  // its ConfigureNotify has come
     RECT rect{};
     POINT pointer{};
     Tick(form->hWnd(), rect, pointer);

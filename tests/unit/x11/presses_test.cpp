@@ -71,7 +71,7 @@ TEST(X11Presses, CapsLockAndTheButtonsHeldAreNoShift)
     d.ScaleMode = forms::ScaleTwips;
     EventForm form(d);
     Deliver(form, {{Button2, 3000, 6, 7, Mod1Mask | LockMask},
-                   {Button1, 4000, 8, 9, forms::x11::XShiftMask | ControlMask | Mod1Mask | Button1Mask},
+                   {Button1, 4000, 8, 9, x11test::XShiftMask | ControlMask | Mod1Mask | Button1Mask},
                    {Button3, 5000, 1, 2, LockMask | Button3Mask | Button1Mask}});
     EXPECT_EQ(form.presses, (std::vector<Pressed>{{4, 4, 6 * Twips, 7 * Twips},
                                                 {1, 7, 8 * Twips, 9 * Twips},

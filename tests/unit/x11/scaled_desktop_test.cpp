@@ -11,6 +11,7 @@
 
 #include "forms/x11/display.h"
 #include "forms/x11/native.h"
+#include "test_connection.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -50,10 +51,10 @@ forms::FormDefinition Definition(int width, int height, float left, float top)
 // The window's pixels on the server, as colours of the forms (blue in the high byte).
 std::vector<forms::Color> OnScreen(Window id, int width, int height)
 {
-    Display* display = forms::x11::Connection();
+    Display* display = x11test::Server();
     // What the server asked to be painted is painted.
     for (int i = 0; i < 3; ++i) {
-        XSync(display, False);
+        x11test::Settle();
         forms::DoEvents();
     }
     XImage* image = XGetImage(display, id, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -69,7 +70,7 @@ std::vector<forms::Color> OnScreen(Window id, int width, int height)
 
 POINT ServerPointer()
 {
-    Display* display = forms::x11::Connection();
+    Display* display = x11test::Server();
     Window root = None, child = None;
     int x = 0, y = 0, windowX = 0, windowY = 0;
     unsigned mask = 0;
@@ -81,7 +82,7 @@ POINT ServerPointer()
 int ScaledForm()
 {
     setenv("GDK_SCALE", "2", 1);
-    Display* display = forms::x11::Connection();
+    Display* display = x11test::Server();
     const Window root = DefaultRootWindow(display);
     const forms::FormDefinition d = Definition(20, 12, 10, 20);
     forms::Form form(d);
@@ -93,7 +94,7 @@ int ScaledForm()
     form.SetPicture(forms::Picture::FromPixels(20, 12, colors));
     form.Show();
     const Window id = form.hWnd()->id;
-    XSync(display, False);
+    x11test::Settle();
 
     // Size and place: the server's twice the program's.
     Window parent = None;
@@ -111,7 +112,7 @@ int ScaledForm()
     Check(rect.left == 10 && rect.top == 20 && rect.right == 30 && rect.bottom == 32, "GetWindowRect (%d, %d)-(%d, %d)",
           rect.left, rect.top, rect.right, rect.bottom);
     form.SetLeft(-75);
-    XSync(display, False);
+    x11test::Settle();
     XTranslateCoordinates(display, id, root, 0, 0, &x, &y, &child);
     Check(x == -10 && y == 40, "moved to (%d, %d) on the root, not (-10, 40)", x, y);
     form.SetLeft(150);
@@ -139,7 +140,7 @@ int ScaledForm()
     // about the centre of the program's pixel says.
     form.SetFillColor(0);
     form.Circle(5, 6, 3, 0);
-    XSync(display, False);
+    x11test::Settle();
     shown = OnScreen(id, 40, 24);
     int wrong = 0;
     for (int sy = 0; sy < 24; ++sy)
@@ -153,7 +154,7 @@ int ScaledForm()
 
     // The region in the program's pixels, the shape in the screen's.
     SetWindowRgn(form.hWnd(), CreateRectRgn(1, 2, 4, 5), TRUE);
-    XSync(display, False);
+    x11test::Settle();
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(display, id, ShapeBounding, &count, &ordering);
     Check(count == 1 && rects && rects[0].x == 2 && rects[0].y == 4 && rects[0].width == 6 && rects[0].height == 6,

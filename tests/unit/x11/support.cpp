@@ -132,7 +132,7 @@ void SendPress(forms::Form& form, unsigned button, unsigned state, Time time, in
 void Press(forms::Form& form, Button button, Keys keys, int x, int y)
 {
     pressTime += 10000;
-    const unsigned state = (keys.shift ? forms::x11::XShiftMask : 0u) | (keys.control ? ControlMask : 0u) |
+    const unsigned state = (keys.shift ? x11test::XShiftMask : 0u) | (keys.control ? ControlMask : 0u) |
                            (keys.alt ? Mod1Mask : 0u);
     SendPress(form, XButton(button), state, pressTime, x, y);
     Settle();

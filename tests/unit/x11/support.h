@@ -15,11 +15,9 @@
 #include "forms/x11/display.h"
 #include "forms/x11/image_files.h"
 #include "forms/x11/native.h"
-#include "forms/x11/properties.h"
 #include "forms/winapi_x11/region.h"
 #include "forms/x11/resources.h"
-
-#include <X11/extensions/XTest.h>
+#include "test_connection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,17 +51,6 @@ extern std::size_t largestAllocation;
 // itself to the file it names and ends, before any test runs.
 constexpr char ProbeVariable[] = "FORMS_X11_PROBE_REPORT";
 
-inline Display* Server()
-{
-    return forms::x11::Connection();
-}
-
-// Every request the backend has made is carried out, and every event it caused has arrived.
-inline void Settle()
-{
-    XSync(Server(), False);
-}
-
 inline Window IdOf(forms::Form& form)
 {
     return form.hWnd()->id;
@@ -77,7 +64,8 @@ inline bool Viewable(Window window)
 
 inline std::vector<unsigned long> Property(Window window, const char* name, Atom type)
 {
-    return forms::x11::Property32(Server(), window, XInternAtom(Server(), name, False), type);
+    Settle();  // what the program asked for is carried out
+    return Property32(window, XInternAtom(Server(), name, False), type);
 }
 
 inline bool Has(const std::vector<unsigned long>& items, const char* atomName)

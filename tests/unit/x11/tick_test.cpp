@@ -70,9 +70,8 @@ TEST_F(X11Tick, WhileNothingMovesTheTicksSendNothingAndThePictureStaysAsItWas)
     XFillRectangle(Server(), IdOf(face), gc, 45, 94, 1, 1);
     XFreeGC(Server(), gc);
     Settle();
-    const unsigned long before = XNextRequest(Server());
-    PumpFor(milliseconds(350));  // five ticks
-    EXPECT_LE(XNextRequest(Server()) - before, 1u) << "at most the question asked every half second";
+    EXPECT_LE(ProgramRequestsOf([] { PumpFor(milliseconds(350)); }), 1u)  // five ticks
+        << "at most the question asked every half second";
     EXPECT_EQ(ScreenPixel(face, 45, 94), Mark);
 
     // Expose paints the picture again, and the next tick the eyes on it.

@@ -43,10 +43,9 @@ TEST(X11EndDeathTest, EndCarriesOutWhatWasAskedAndEndsAtOnce)
     EXPECT_EXIT(
         {
             // Buffered only: End must see it carried out before the process goes.
-            Display* display = forms::x11::Connection();
-            XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "FORMS_X11_END_TEST", False),
-                            XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(mark.data()),
-                            static_cast<int>(mark.size()));
+            xcb_connection_t* connection = forms::x11::Connection();
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, forms::x11::Root(), static_cast<xcb_atom_t>(property),
+                                XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(mark.size()), mark.data());
             forms::End();
             std::exit(3);
         },

@@ -41,6 +41,7 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
         d.Caption = c.caption;
         forms::Form form(d);
         const Window window = IdOf(form);
+        Settle();
 
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(Server(), window, &attributes)) << c.what;
@@ -157,6 +158,7 @@ TEST(X11Window, TopmostGoesIntoTheStateBeforeMappingAndToTheWindowManagerAfter)
 // What the server holds of a shape, one character a pixel: '#' inside, '.' outside.
 std::vector<std::string> ShapePixels(Window window, int kind, int width, int height)
 {
+    Settle();
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(Server(), window, kind, &count, &ordering);
     std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
@@ -172,6 +174,7 @@ std::vector<std::string> ShapePixels(Window window, int kind, int width, int hei
 
 int ShapeRectangles(Window window, int kind)
 {
+    Settle();
     int count = 0, ordering = 0;
     XRectangle* rects = XShapeGetRectangles(Server(), window, kind, &count, &ordering);
     if (rects)
@@ -246,6 +249,7 @@ TEST(X11Position, TheHintsOfAnUnmappedWindowFollowItsPosition)
         form.SetTop(c.twips + 1500);
         XSizeHints hints{};
         long supplied = 0;
+        Settle();
         XGetWMNormalHints(Server(), IdOf(form), &hints, &supplied);
         EXPECT_EQ(hints.x, c.pixels + 300) << c.twips;
         EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
