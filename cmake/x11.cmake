@@ -2,11 +2,10 @@
 file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
 target_sources(forms PRIVATE ${winapi_sources})
 
-# The server is spoken to through libxcb and its Shape and RandR libraries, not Xlib: a smaller
-# resident program. XInput's two requests are built by the backend itself.
+# The server is spoken to through libxcb and its Shape library, not Xlib: a smaller resident
+# program. The few requests of RandR and XInput are built by the backend itself.
 set(xcb_missing "")
-foreach(part IN ITEMS "xcb;xcb/xcb.h;libxcb1-dev" "xcb-shape;xcb/shape.h;libxcb-shape0-dev"
-                      "xcb-randr;xcb/randr.h;libxcb-randr0-dev")
+foreach(part IN ITEMS "xcb;xcb/xcb.h;libxcb1-dev" "xcb-shape;xcb/shape.h;libxcb-shape0-dev")
   list(GET part 0 library)
   list(GET part 1 header)
   list(GET part 2 package)
@@ -22,7 +21,7 @@ foreach(part IN ITEMS "xcb;xcb/xcb.h;libxcb1-dev" "xcb-shape;xcb/shape.h;libxcb-
 endforeach()
 if(xcb_missing)
   list(JOIN xcb_missing ", " xcb_missing)
-  message(FATAL_ERROR "libxcb with its Shape and RandR extensions is needed: ${xcb_missing}")
+  message(FATAL_ERROR "libxcb with its Shape extension is needed: ${xcb_missing}")
 endif()
 
 # The picture and the icon, compiled in.

@@ -7,6 +7,7 @@
 #include "monitors.h"
 #include "native.h"
 #include "properties.h"
+#include "randr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,9 +68,7 @@ void Watch(xcb_connection_t* c)
     const std::uint32_t properties[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_change_window_attributes(c, Root(), XCB_CW_EVENT_MASK, properties);
     if (HasMonitors())
-        xcb_randr_select_input(c, Root(),
-                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+        SelectRandrChanges(c, Root());
 }
 
 const State& Current()
@@ -132,7 +131,7 @@ bool HandleDesktopEvent(const xcb_generic_event_t& event)
     const int type = EventType(event);
     const int randr = RandrEventBase();
     // RandR's events are selected on the root alone.
-    bool changed = HasMonitors() && (type == randr + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == randr + XCB_RANDR_NOTIFY);
+    bool changed = HasMonitors() && (type == randr + RandrScreenChangeNotify || type == randr + RandrNotify);
     xcb_atom_t atom = XCB_ATOM_NONE;
     if (type == XCB_PROPERTY_NOTIFY && EventWindow(event) == Root()) {
         atom = reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;

@@ -2,6 +2,7 @@
 
 #include "forms/errors.h"
 #include "properties.h"
+#include "randr.h"
 #include "report.h"
 
 #include <algorithm>
@@ -67,24 +68,17 @@ bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, 
 void LearnExtensions(xcb_connection_t* c)
 {
     xcb_prefetch_extension_data(c, &xcb_shape_id);
-    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    PrefetchRandr(c);
+    xcb_prefetch_maximum_request_length(c);
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-    xcb_shape_query_version_cookie_t shapeVersion{};
-    xcb_randr_query_version_cookie_t randrVersion{};
-    if (shape && shape->present)
-        shapeVersion = xcb_shape_query_version(c);
-    if (randr && randr->present)
-        randrVersion = xcb_randr_query_version(c, 1, 5);
     if (shape && shape->present) {
-        const auto reply = Answer<xcb_shape_query_version_reply_t>(c, shapeVersion, xcb_shape_query_version_reply);
+        const auto reply =
+            Answer<xcb_shape_query_version_reply_t>(c, xcb_shape_query_version(c), xcb_shape_query_version_reply);
         inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
     }
-    if (randr && randr->present) {
-        const auto reply = Answer<xcb_randr_query_version_reply_t>(c, randrVersion, xcb_randr_query_version_reply);
-        monitors = reply && AtLeast(reply->major_version, reply->minor_version, 1, 5);
-        randrEvents = randr->first_event;
-    }
+    const RandrInfo randr = QueryRandr(c);
+    monitors = randr.monitors;
+    randrEvents = randr.firstEvent;
 }
 
 const xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) noexcept

@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "properties.h"
+#include "randr.h"
 
 #include <algorithm>
 
@@ -10,17 +11,10 @@ namespace forms::x11 {
 std::vector<Monitor> Monitors(xcb_connection_t* c)
 {
     std::vector<Monitor> monitors;
-    if (HasMonitors()) {
-        const auto reply = Answer<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, Root(), 1),
-                                                                  xcb_randr_get_monitors_reply);
-        if (reply)
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
-                 xcb_randr_monitor_info_next(&it)) {
-                const xcb_randr_monitor_info_t& info = *it.data;
-                if (info.width > 0 && info.height > 0)
-                    monitors.push_back({RECT{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
-            }
-    }
+    if (HasMonitors())
+        for (const RandrMonitor& monitor : RandrMonitors(c, Root()))
+            if (monitor.rect.right > monitor.rect.left && monitor.rect.bottom > monitor.rect.top)
+                monitors.push_back({monitor.rect, monitor.primary});
     if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; }))
         monitors.front().primary = true;
     if (monitors.empty()) {

@@ -1,7 +1,6 @@
 #pragma once
-// The X protocol through libxcb, with the Shape and RandR extensions, for the backend's own
-// sources only; and one owner for what libxcb hands over to be freed.
-#include <xcb/randr.h>
+// The X protocol through libxcb, with the Shape extension, for the backend's own sources only;
+// and one owner for what libxcb hands over to be freed.
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 

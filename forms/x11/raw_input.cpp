@@ -1,12 +1,10 @@
 #include "raw_input.h"
 
 #include "events.h"
-
-#include <xcb/xcbext.h>
+#include "extension_request.h"
 
 #include <cstdint>
 #include <optional>
-#include <sys/uio.h>
 
 namespace forms::x11 {
 
@@ -55,14 +53,6 @@ void Set(std::uint8_t (&bits)[4], std::uint32_t type) noexcept
     bits[type / 8] = static_cast<std::uint8_t>(bits[type / 8] | 1u << (type % 8));
 }
 
-std::uint64_t Send(xcb_connection_t* c, void* request, std::size_t size, std::uint8_t minor, bool noReply, int flags) noexcept
-{
-    // libxcb fills in the extension's opcode and the length, and uses the two entries before.
-    iovec parts[3] = {{}, {}, {request, size}};
-    const xcb_protocol_request_t shape{1, &extension, minor, static_cast<std::uint8_t>(noReply ? 1 : 0)};
-    return xcb_send_request64(c, flags, parts + 2, &shape);
-}
-
 } // namespace
 
 RawInput QueryRawInput(xcb_connection_t* c) noexcept
@@ -73,11 +63,8 @@ RawInput QueryRawInput(xcb_connection_t* c) noexcept
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &extension);
     if (data && data->present) {
         QueryVersion request;
-        const std::uint64_t sequence = Send(c, &request, sizeof request, QueryVersionRequest, false, XCB_REQUEST_CHECKED);
-        xcb_generic_error_t* error = nullptr;
-        const Owned<QueryVersionReply> reply(
-            sequence ? static_cast<QueryVersionReply*>(xcb_wait_for_reply64(c, sequence, &error)) : nullptr);
-        std::free(error);
+        const auto reply = WaitForReply<QueryVersionReply>(
+            c, SendExtensionRequest(c, extension, QueryVersionRequest, &request, sizeof request, true));
         opcode = data->major_opcode;
         if (reply && reply->major >= 2) {
             found.present = true;
@@ -98,7 +85,7 @@ void SelectRawInput(xcb_connection_t* c, xcb_window_t window, bool on) noexcept
             for (const std::uint32_t type : {RawTouchBegin, RawTouchUpdate, RawTouchEnd})
                 Set(request.bits, type);
     }
-    Send(c, &request, sizeof request, SelectEventsRequest, true, 0);
+    SendExtensionRequest(c, extension, SelectEventsRequest, &request, sizeof request, false);
 }
 
 bool IsRawInputEvent(const xcb_generic_event_t& event) noexcept

@@ -15,8 +15,9 @@ namespace forms::x11 {
 
 namespace {
 
-// Window managers and desktop files know the program by this.
-constexpr char ClassName[] = "glimmerkin";
+// Window managers and desktop files know the program by this: WM_CLASS's instance and class,
+// each ended by a zero (the literal's own ends the second).
+constexpr char ClassNames[] = "glimmerkin\0glimmerkin";
 // _NET_WM_DESKTOP for a window on all of them.
 constexpr std::uint32_t AllDesktops = 0xFFFFFFFF;
 
@@ -65,9 +66,7 @@ void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, 
     SetPropertyText(c, window, XCB_ATOM_WM_ICON_NAME, encoding, bytes);
     // Without WM_TAKE_FOCUS, a window manager then gives it the keyboard neither on map nor on click.
     SetProperty32(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, WmHints(takesFocus));
-    // The instance and the class, each ended by a zero.
-    const std::string classes = std::string(ClassName) + '\0' + ClassName + '\0';
-    SetPropertyText(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classes);
+    SetPropertyText(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string_view(ClassNames, sizeof ClassNames));
     // What gives _NET_WM_PID its meaning. The size hints come with the window's size and place.
     const std::string host = HostName();
     if (!host.empty())
