@@ -101,20 +101,23 @@ std::vector<RandrMonitor> RandrMonitors(xcb_connection_t* c, xcb_window_t window
     request.window = window;
     const auto reply =
         WaitForReply<GetMonitorsReply>(c, SendExtensionRequest(c, extension, GetMonitorsRequest, &request, sizeof request, true));
-    std::vector<RandrMonitor> monitors;
     if (!reply)
-        return monitors;
-    // What follows the reply's first 32 bytes, read as far as it goes.
-    const auto* at = reinterpret_cast<const std::uint8_t*>(reply.get()) + sizeof(GetMonitorsReply);
-    std::size_t left = static_cast<std::size_t>(reply->length) * 4;
-    for (std::uint32_t i = 0; i < reply->monitors && left >= sizeof(MonitorInfo); ++i) {
+        return {};
+    return ParseMonitors(reinterpret_cast<const std::uint8_t*>(reply.get()) + sizeof(GetMonitorsReply),
+                         static_cast<std::size_t>(reply->length) * 4, reply->monitors);
+}
+
+std::vector<RandrMonitor> ParseMonitors(const std::uint8_t* body, std::size_t bytes, std::uint32_t count)
+{
+    std::vector<RandrMonitor> monitors;
+    for (std::uint32_t i = 0; i < count && bytes >= sizeof(MonitorInfo); ++i) {
         MonitorInfo info;
-        std::memcpy(&info, at, sizeof info);
+        std::memcpy(&info, body, sizeof info);
         const std::size_t size = sizeof info + std::size_t{info.outputs} * 4;
-        if (size > left)
+        if (size > bytes)
             break;
-        at += size;
-        left -= size;
+        body += size;
+        bytes -= size;
         monitors.push_back({RECT{info.x, info.y, info.x + info.width, info.y + info.height}, info.primary != 0});
     }
     return monitors;

@@ -30,5 +30,8 @@ struct RandrMonitor {
 };
 // The active monitors as the server lists them; empty when it does not answer.
 std::vector<RandrMonitor> RandrMonitors(xcb_connection_t* connection, xcb_window_t window);
+// The monitors in what follows GetMonitors' reply, `count` of them as far as `bytes` hold them
+// whole: each 24 bytes and 4 for each of its outputs.
+std::vector<RandrMonitor> ParseMonitors(const std::uint8_t* body, std::size_t bytes, std::uint32_t count);
 
 } // namespace forms::x11
