@@ -20,6 +20,11 @@ endif()
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/forms/${FORMS_BACKEND}
   ${PROJECT_SOURCE_DIR}/${winapi_dir})
 target_link_libraries(pure PRIVATE strict)
+# Optimised for size, these would call floor and ceil in the maths library: the Linux program
+# would load a library's pages for what is two instructions each.
+if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+  set_source_files_properties(forms/circle_raster.cpp forms/virtual_screen.cpp PROPERTIES COMPILE_OPTIONS -O2)
+endif()
 
 if(GLIMMERKIN_PURE_ONLY)
   return()

@@ -1,19 +1,20 @@
-# What a Windows user downloads: it must start on a bare system, so it may load only Windows'
-# own libraries, and it must stay small.
-#   cmake -DEXE=Glimmerkin.exe -DOBJDUMP=i686-w64-mingw32-objdump -DMAX_BYTES=... -P executable_check.cmake
+# What a user gets must start on a bare system and stay small: a Windows program may load only
+# Windows' own libraries, a Linux one only the C library and the X libraries it speaks through
+# (a compiler flag can quietly add the maths or the C++ library).
+#   cmake -DEXE=... -DOBJDUMP=objdump -DALLOWED=regex -DMAX_BYTES=... -P executable_check.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot read the headers of ${EXE}")
 endif()
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+# PE names its libraries "DLL Name: X", ELF "NEEDED X".
+string(REGEX MATCHALL "(DLL Name:|NEEDED) +[^\n]+" imports "${headers}")
 if(NOT imports)
-  message(FATAL_ERROR "no imports found in ${EXE}")
+  message(FATAL_ERROR "no libraries found in ${EXE}")
 endif()
 foreach(import IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${import}")
-  string(TOUPPER "${dll}" dll)
-  if(NOT dll MATCHES "^(GDI32|KERNEL32|USER32|MSVCRT)\\.DLL$")
-    message(FATAL_ERROR "${EXE} needs ${dll}, which Windows does not bring")
+  string(REGEX REPLACE "^(DLL Name:|NEEDED) +" "" library "${import}")
+  if(NOT library MATCHES "${ALLOWED}")
+    message(FATAL_ERROR "${EXE} needs ${library}, which it should not")
   endif()
 endforeach()
 
@@ -21,4 +22,4 @@ file(SIZE ${EXE} bytes)
 if(bytes GREATER MAX_BYTES)
   message(FATAL_ERROR "${EXE} has grown to ${bytes} bytes (at most ${MAX_BYTES})")
 endif()
-message(STATUS "${EXE}: ${bytes} bytes, imports: ${imports}")
+message(STATUS "${EXE}: ${bytes} bytes, libraries: ${imports}")

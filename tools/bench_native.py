@@ -6,8 +6,10 @@ moving phase (the pointer moved through XTest every 10 ms, which makes the raw
 events a real mouse makes) and a still phase (the pointer left alone). Printed
 as medians of the runs: the program's CPU, the X server's CPU that it causes
 (the server's CPU in that phase less its CPU in the same phase with no program
-running), peak RSS, and the time from start to a mapped, shaped window. Not a
-test: it prints what it measured and how it compares with the targets.
+running), peak RSS, and the time from start to a mapped, shaped window. Beside
+them, the floor of a 70 ms poller: a loop that only wakes every 70 ms and does
+nothing else (built here with c++). Not a test: it prints what it measured and
+how it compares with the targets.
 
     tools/bench_native.py [--exe build/linux/glimmerkin] [--seconds 10] [--runs 3]
 
@@ -21,6 +23,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -190,6 +193,31 @@ def run_toy(xserver, command, matches, seconds, shaped=True):
     return figures, rss, started
 
 
+POLLER = '#include <poll.h>\nint main() { for (;;) poll(nullptr, 0, 70); }\n'
+
+
+def build_poller(folder):
+    """What waking every 70 ms costs this machine by itself."""
+    compiler = shutil.which('c++') or shutil.which('g++')
+    if not compiler:
+        sys.exit('no C++ compiler for the 70 ms poller: apt-get install -y g++')
+    source, exe = Path(folder) / 'poller.cpp', Path(folder) / 'poller'
+    source.write_text(POLLER)
+    subprocess.run([compiler, '-O2', '-o', str(exe), str(source)], check=True)
+    return exe
+
+
+def run_poller(xserver, exe, seconds):
+    toy = Toy(xserver, [str(exe)])
+    try:
+        time.sleep(1)
+        figures = phases(xserver, toy.pid, toy.alive, seconds)
+        rss = peak_rss_kib(toy.pid)
+    finally:
+        toy.close()
+    return figures, rss, math.nan
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or xh.DEFAULT_NATIVE,
@@ -210,11 +238,14 @@ def main():
         if f.read(2) == b'MZ':
             sys.exit(f'{exe} is a Windows program: give the native build')
 
+    folder = tempfile.TemporaryDirectory(prefix='bench-')
+    poller = build_poller(folder.name)
     programs = {
         'glimmerkin': lambda x: run_ours(x, exe, args.seconds),
         'oneko': lambda x: run_toy(x, [oneko, '-time', '70000'],
                                    named(oneko, Path(oneko).name), args.seconds, shaped=False),
         'xeyes': lambda x: run_toy(x, ['xeyes'], of_class('XEyes'), args.seconds),
+        'poller': lambda x: run_poller(x, poller, args.seconds),
     }
     runs = {name: [] for name in programs}
     idle = []
@@ -225,6 +256,7 @@ def main():
             for name, go in programs.items():  # in turn, so that drift hits all alike
                 runs[name].append(go(x))
             print(f'  run {run + 1} done', flush=True)
+    folder.cleanup()
 
     def median(values):
         return statistics.median(values)
@@ -244,18 +276,21 @@ def main():
     units = {'cpu': 'ms CPU', 'server': 'ms server CPU', 'peak RSS': 'KiB', 'start-up': 'ms'}
     print()
     print(f'medians of {args.runs}, phases of {args.seconds:g} s')
-    print(f'{"":30} {"glimmerkin":>11} {"oneko":>11} {"xeyes":>11}  {"ratio":>6} {"target":>7}')
+    print(f'{"":30} ' + ' '.join(f'{name:>11}' for name in programs) + f'  {"ratio":>6} {"target":>7}')
     for key, (other, target) in TARGETS.items():
         unit = units[key.split()[0]] if key.split()[0] in units else units[key]
         values = [table[name][key] for name in programs]
         mine, theirs = table['glimmerkin'][key], table[other][key]
         ratio = mine / theirs if theirs > 0 else math.inf
         verdict = 'ok' if ratio <= target else 'over'
-        print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' for v in values)
+        print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' if not math.isnan(v) else f'{"-":>11}'
+                                                       for v in values)
               + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
     print('server CPU with no program (ms): '
           + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
                       for phase, _ in PHASES))
+    floor = table['poller']['cpu still'] / table['oneko']['cpu still']
+    print(f'the 70 ms poller alone costs {floor:.2f}x oneko\'s CPU while the pointer is still')
 
 
 if __name__ == '__main__':
