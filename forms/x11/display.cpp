@@ -52,7 +52,7 @@ void InternAtoms(xcb_connection_t* c)
         cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
     bool named = true;
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        const auto reply = Answer<xcb_intern_atom_reply_t>(c, cookies[i], xcb_intern_atom_reply);
+        const auto reply = Answer<xcb_intern_atom_reply_t>(c, cookies[i]);
         named = named && reply;
         *targets[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
@@ -73,7 +73,7 @@ void LearnExtensions(xcb_connection_t* c)
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     if (shape && shape->present) {
         const auto reply =
-            Answer<xcb_shape_query_version_reply_t>(c, xcb_shape_query_version(c), xcb_shape_query_version_reply);
+            Answer<xcb_shape_query_version_reply_t>(c, xcb_shape_query_version(c));
         inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
     }
     const RandrInfo randr = QueryRandr(c);
@@ -209,7 +209,7 @@ void FlushRequests(xcb_connection_t* c) noexcept
 
 void Sync(xcb_connection_t* c) noexcept
 {
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    Answer<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c));
 }
 
 const KnownAtoms& Atoms()

@@ -19,7 +19,7 @@ std::vector<Monitor> Monitors(xcb_connection_t* c)
         monitors.front().primary = true;
     if (monitors.empty()) {
         // The root's size now, which may have changed since the connection opened.
-        const auto root = Answer<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, Root()), xcb_get_geometry_reply);
+        const auto root = Answer<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, Root()));
         const xcb_screen_t& screen = ServerScreen();
         const LONG width = root ? root->width : screen.width_in_pixels;
         const LONG height = root ? root->height : screen.height_in_pixels;

@@ -51,7 +51,7 @@ bool Serves(const Reply& reply, xcb_connection_t* c) noexcept
 
 Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t window) noexcept
 {
-    return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window), xcb_query_pointer_reply);
+    return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window));
 }
 
 const Reply& Ask(xcb_connection_t* c, const HWND__* window)

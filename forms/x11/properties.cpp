@@ -1,5 +1,6 @@
 #include "properties.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -14,8 +15,7 @@ constexpr std::uint32_t Whole = 1 << 20;
 Owned<xcb_get_property_reply_t> Read(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                      std::uint8_t format)
 {
-    auto reply = Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, window, property, type, 0, Whole),
-                                                  xcb_get_property_reply);
+    auto reply = Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, window, property, type, 0, Whole));
     if (reply && (reply->type != type || reply->format != format))
         reply.reset();
     return reply;
@@ -23,7 +23,7 @@ Owned<xcb_get_property_reply_t> Read(xcb_connection_t* c, xcb_window_t window, x
 
 std::uint32_t Count(std::size_t size) noexcept
 {
-    return size > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<std::uint32_t>(size);
+    return size > static_cast<std::size_t>(INT_MAX) ? std::uint32_t{INT_MAX} : static_cast<std::uint32_t>(size);
 }
 
 } // namespace
@@ -33,16 +33,22 @@ std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, 
     const auto reply = Read(c, window, property, type, 32);
     if (!reply)
         return {};
-    std::vector<std::uint32_t> items(static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4);
+    std::vector<std::uint32_t> items(std::min<std::size_t>(reply->value_len, ReplyDataBytes(*reply) / 4));
     if (!items.empty())
-        std::memcpy(items.data(), xcb_get_property_value(reply.get()), items.size() * 4);
+        std::memcpy(items.data(), ReplyData(*reply), items.size() * 4);
     return items;
 }
 
 void SetProperty32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                   const std::vector<std::uint32_t>& items)
+                   std::span<const std::uint32_t> items) noexcept
 {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, Count(items.size()), items.data());
+}
+
+void SetProperty32(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   std::uint32_t item) noexcept
+{
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 32, 1, &item);
 }
 
 std::string PropertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
@@ -50,12 +56,12 @@ std::string PropertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pr
     const auto reply = Read(c, window, property, type, 8);
     if (!reply)
         return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    return std::string(reinterpret_cast<const char*>(ReplyData(*reply)),
+                       std::min<std::size_t>(reply->value_len, ReplyDataBytes(*reply)));
 }
 
 void SetPropertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                     std::string_view text)
+                     std::string_view text) noexcept
 {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, 8, Count(text.size()), text.data());
 }

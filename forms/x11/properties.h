@@ -3,6 +3,7 @@
 #include "protocol.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,12 @@ namespace forms::x11 {
 std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                       xcb_atom_t type);
 void SetProperty32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                   const std::vector<std::uint32_t>& items);
+                   std::span<const std::uint32_t> items) noexcept;
+void SetProperty32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                   std::uint32_t item) noexcept;
 // A property of 8-bit items as text; empty when the window has none of that type or is gone.
 std::string PropertyText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 void SetPropertyText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                     std::string_view text);
+                     std::string_view text) noexcept;
 
 } // namespace forms::x11

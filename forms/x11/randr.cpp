@@ -103,8 +103,7 @@ std::vector<RandrMonitor> RandrMonitors(xcb_connection_t* c, xcb_window_t window
         WaitForReply<GetMonitorsReply>(c, SendExtensionRequest(c, extension, GetMonitorsRequest, &request, sizeof request, true));
     if (!reply)
         return {};
-    return ParseMonitors(reinterpret_cast<const std::uint8_t*>(reply.get()) + sizeof(GetMonitorsReply),
-                         static_cast<std::size_t>(reply->length) * 4, reply->monitors);
+    return ParseMonitors(ReplyData(*reply), ReplyDataBytes(*reply), reply->monitors);
 }
 
 std::vector<RandrMonitor> ParseMonitors(const std::uint8_t* body, std::size_t bytes, std::uint32_t count)

@@ -127,17 +127,16 @@ std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std:
     const auto reply = Answer<xcb_get_image_reply_t>(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(height), 0xFFFFFFFF),
-        xcb_get_image_reply);
+                      static_cast<std::uint16_t>(height), 0xFFFFFFFF));
     const std::size_t stride = layout.RowBytes(width);
-    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * static_cast<std::size_t>(height))
+    if (!reply || ReplyDataBytes(*reply) < stride * static_cast<std::size_t>(height))
         return {};
-    const std::uint8_t* data = xcb_get_image_data(reply.get());
-    std::vector<Color> colors;
-    colors.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::uint8_t* data = ReplyData(*reply);
+    std::vector<Color> colors(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    Color* next = colors.data();
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
-            colors.push_back(format.ColorOf(layout.Read(data + static_cast<std::size_t>(y) * stride, x)));
+            *next++ = format.ColorOf(layout.Read(data + static_cast<std::size_t>(y) * stride, x));
     return colors;
 }
 

@@ -8,6 +8,8 @@
 #include "resources.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -32,19 +34,11 @@ constexpr std::uint32_t DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, 
 } // namespace motif
 
 // The hints for a window that starts in its normal state, taking the keyboard or not.
-std::vector<std::uint32_t> WmHints(bool takesFocus)
+std::array<std::uint32_t, 9> WmHints(bool takesFocus)
 {
     constexpr std::uint32_t InputHint = 1, StateHint = 2, NormalState = 1;
     // The flags, the input hint, the initial state; no icon window or pixmap, no group.
     return {InputHint | StateHint, takesFocus ? 1u : 0u, NormalState, 0, 0, 0, 0, 0, 0};
-}
-
-std::string HostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
 }
 
 void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, bool takesFocus)
@@ -68,15 +62,15 @@ void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, 
     SetProperty32(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, WmHints(takesFocus));
     SetPropertyText(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, std::string_view(ClassNames, sizeof ClassNames));
     // What gives _NET_WM_PID its meaning. The size hints come with the window's size and place.
-    const std::string host = HostName();
-    if (!host.empty())
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != 0)
         SetPropertyText(c, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, host);
     SetPropertyText(c, window, Atoms().netWmName, Atoms().utf8String, utf8);
 }
 
 void SetFrame(xcb_connection_t* c, xcb_window_t window, const FormDefinition& definition)
 {
-    std::vector<std::uint32_t> hints(5);
+    std::array<std::uint32_t, 5> hints{};
     if (definition.BorderStyle == BorderNone) {
         hints[0] = motif::Decorations;
     } else if (!definition.MinButton || !definition.MaxButton) {
@@ -117,9 +111,9 @@ void SetFloating(HWND__& window)
 {
     const KnownAtoms& atoms = Atoms();
     window.floating = true;
-    SetProperty32(window.connection, window.id, atoms.netWmWindowType, XCB_ATOM_ATOM, {atoms.netWmWindowTypeUtility});
-    SetProperty32(window.connection, window.id, atoms.netWmDesktop, XCB_ATOM_CARDINAL, {AllDesktops});
-    SetProperty32(window.connection, window.id, atoms.netWmUserTime, XCB_ATOM_CARDINAL, {0});
+    SetProperty32(window.connection, window.id, atoms.netWmWindowType, XCB_ATOM_ATOM, atoms.netWmWindowTypeUtility);
+    SetProperty32(window.connection, window.id, atoms.netWmDesktop, XCB_ATOM_CARDINAL, AllDesktops);
+    SetProperty32(window.connection, window.id, atoms.netWmUserTime, XCB_ATOM_CARDINAL, 0);
     AddState(window, atoms.netWmStateSticky);
 }
 
@@ -158,11 +152,10 @@ std::unique_ptr<HWND__> CreateFormWindow(FormWindow& form, const FormDefinition&
     SetIcon(c, id, definition.Icon);
     // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
     // focus itself; others count such a window as one to focus. It never takes it.
-    std::vector<std::uint32_t> protocols{Atoms().wmDeleteWindow};
-    if (Floats(definition) && WindowManagerName() == "i3")
-        protocols.push_back(Atoms().wmTakeFocus);
-    SetProperty32(c, id, Atoms().wmProtocols, XCB_ATOM_ATOM, protocols);
-    SetProperty32(c, id, Atoms().netWmPid, XCB_ATOM_CARDINAL, {static_cast<std::uint32_t>(getpid())});
+    const std::uint32_t protocols[] = {Atoms().wmDeleteWindow, Atoms().wmTakeFocus};
+    const bool takeFocus = Floats(definition) && WindowManagerName() == "i3";
+    SetProperty32(c, id, Atoms().wmProtocols, XCB_ATOM_ATOM, std::span(protocols, takeFocus ? 2 : 1));
+    SetProperty32(c, id, Atoms().netWmPid, XCB_ATOM_CARDINAL, static_cast<std::uint32_t>(getpid()));
     if (!definition.ShowInTaskbar) {
         AddState(*window, Atoms().netWmStateSkipTaskbar);
         AddState(*window, Atoms().netWmStateSkipPager);

@@ -25,7 +25,7 @@ struct Pointer {
 
 Pointer QueryPointer(xcb_connection_t* c)
 {
-    const auto reply = Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, Root()), xcb_query_pointer_reply);
+    const auto reply = Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, Root()));
     if (!reply)
         return {};
     return {reply->root_x, reply->root_y, (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0};
@@ -53,8 +53,7 @@ bool GrabPointer(xcb_connection_t* c, xcb_window_t window)
     const auto reply = Answer<xcb_grab_pointer_reply_t>(
         c,
         xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
-                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
-        xcb_grab_pointer_reply);
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
 }
 

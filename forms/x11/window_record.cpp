@@ -7,6 +7,7 @@
 #include "window_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -38,7 +39,7 @@ void WriteSizeHints(HWND__& window)
     // The property's 18 items: the place and size (which old window managers read here), the
     // least and greatest sizes, and after the steps, aspects and base size unused, the gravity.
     const auto item = [](std::int32_t value) { return static_cast<std::uint32_t>(value); };
-    const std::vector<std::uint32_t> items{hints.flags,          item(hints.x),        item(hints.y),
+    const std::array<std::uint32_t, 18> items{hints.flags,          item(hints.x),        item(hints.y),
                                            item(hints.width),    item(hints.height),   item(hints.minWidth),
                                            item(hints.minHeight), item(hints.maxWidth), item(hints.maxHeight),
                                            0, 0, 0, 0, 0, 0, 0, 0, hints.gravity};
@@ -146,8 +147,7 @@ POINT ServerCorner(const HWND__& window)
         return *corner;
     // The pointer is on another screen.
     xcb_connection_t* c = window.connection;
-    const auto reply = Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0),
-                                                                 xcb_translate_coordinates_reply);
+    const auto reply = Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0));
     if (!reply)
         throw Error("cannot read the window's position");
     return POINT{reply->dst_x, reply->dst_y};
