@@ -202,6 +202,14 @@ xcb_window_t Root()
     return ServerScreen().root;
 }
 
+void EndIfDisconnected(xcb_connection_t* c) noexcept
+{
+    if (!xcb_connection_has_error(c))
+        return;
+    Complain("lost the connection to the X display " + displayName);
+    std::_Exit(ExitStatus());
+}
+
 void FlushRequests(xcb_connection_t* c) noexcept
 {
     xcb_flush(c);

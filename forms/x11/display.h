@@ -26,6 +26,10 @@ struct KnownAtoms {
 };
 const KnownAtoms& Atoms();
 
+// Once the server has gone, says so and ends the program: libxcb would leave the connection
+// readable for good, and the loop would never sleep again.
+void EndIfDisconnected(xcb_connection_t* connection) noexcept;
+
 // Sends the requests made since the last flush; libxcb writes nothing when there are none.
 void FlushRequests(xcb_connection_t* connection) noexcept;
 // Waits until the server has carried out every request made so far.

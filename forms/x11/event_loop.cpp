@@ -100,6 +100,7 @@ void DispatchPending()
     BeginPass(socket == Socket::Quiet);
     if (!c)
         return;
+    EndIfDisconnected(c);
     // After a wait, the socket is read once and only when it has something; what libxcb read
     // with a reply meanwhile is in its queue already. Without a wait before, it is read until
     // it has no more.
@@ -179,6 +180,8 @@ void WaitForWork(std::optional<Clock::duration> longest)
     const int ready = poll(&descriptor, c ? 1 : 0, timeout);
     if (c)
         seen = ready == 0 ? Socket::Quiet : ready > 0 ? Socket::Readable : Socket::Unknown;
+    if (c && ready > 0)
+        EndIfDisconnected(c);
 }
 
 } // namespace forms::x11

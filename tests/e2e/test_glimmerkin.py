@@ -805,6 +805,22 @@ class StartUp(Desktop):
             self.assertEqual(proc.returncode, 0, third.log())
             self.assertIn('another copy is already running on display', third.log())
 
+    def test_a_server_that_goes_away_ends_the_program_and_says_so(self):
+        base, runtime, tmp, env = self.places()
+        other = xh.XServer(*SCREEN)
+        self.addCleanup(other.close)
+        g = xh.Glimmerkin(other)
+        self.addCleanup(g.close)
+        os.chown(g.folder, ORDINARY, ORDINARY)
+        proc = g.start(env=env, ordinary_user=True)
+        g.wait_window()
+        other.xvfb.kill()
+        other.xvfb.wait(10)
+        # Not left polling a dead connection for good.
+        proc.wait(10)
+        self.assertEqual(proc.returncode, 1, g.log())
+        self.assertIn(f'lost the connection to the X display {other.name}', g.log())
+
     def test_a_display_that_never_answers_holds_no_lock_and_is_given_up(self):
         number, silent = silent_display()
         self.addCleanup(silent.close)
