@@ -130,12 +130,14 @@ private:
     struct sigaction saved_ {};
 };
 
-[[noreturn]] void CannotOpen(const std::string& name, int error)
+[[noreturn]] void CannotOpen(const std::string& name, int error, const char* reason = nullptr)
 {
     static bool said = false;
     if (!said) {
         if (name.empty())
             Complain("cannot open the X display: DISPLAY is not set");
+        else if (reason)
+            Complain("cannot open the X display " + name + ": " + reason);
         else if (error != 0)
             Complain(Failure("cannot open the X display " + name, error));
         else
@@ -160,10 +162,13 @@ xcb_connection_t* Connection()
     int number = 0;
     xcb_connection_t* opened = xcb_connect(name.c_str(), &number);
     const int error = errno;
-    const xcb_screen_t* named = xcb_connection_has_error(opened) ? nullptr : ScreenOf(opened, number);
+    const int failure = xcb_connection_has_error(opened);
+    const xcb_screen_t* named = failure ? nullptr : ScreenOf(opened, number);
     if (!named) {
         xcb_disconnect(opened);
-        CannotOpen(name, error);
+        // The reason is the system's only when the connection itself failed.
+        const bool noScreen = failure == XCB_CONN_CLOSED_INVALID_SCREEN || !failure;
+        CannotOpen(name, failure ? error : 0, noScreen ? "the server has no such screen" : nullptr);
     }
     // A failed request only leaves its result unchanged: the errors of requests without a reply
     // arrive as events, which the loop passes over.
