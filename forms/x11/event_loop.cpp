@@ -13,9 +13,7 @@
 
 namespace forms::x11 {
 
-namespace {
-
-std::optional<Clock::time_point> EarliestDue()
+std::optional<Clock::time_point> EarliestDue() noexcept
 {
     std::optional<Clock::time_point> earliest;
     for (const HWND__* window : Windows())
@@ -24,6 +22,8 @@ std::optional<Clock::time_point> EarliestDue()
                 earliest = slot.due;
     return earliest;
 }
+
+namespace {
 
 // The first whole interval from the start that lies after `now`: a late tick does not push the
 // later ones back, and those a slow handler has missed are not made up for.

@@ -11,6 +11,8 @@ namespace forms::x11 {
 void DispatchPending();
 // Raises each timer that is due, once, however many ticks it has missed.
 void RaiseDueTimers();
+// When the first of the running timers falls due next; nothing while none runs.
+std::optional<Clock::time_point> EarliestDue() noexcept;
 // Sends what is buffered, then sleeps until an event arrives, a timer falls due or `longest`
 // has passed.
 void WaitForWork(std::optional<Clock::duration> longest = std::nullopt);

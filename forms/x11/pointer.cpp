@@ -1,9 +1,11 @@
 #include "pointer.h"
 
 #include "display.h"
+#include "event_loop.h"
 #include "events.h"
 #include "raw_input.h"
 
+#include <algorithm>
 #include <poll.h>
 
 namespace forms::x11 {
@@ -33,12 +35,22 @@ void SelectRawEvents(xcb_connection_t* c, bool on) noexcept
     listening = on;
 }
 
+// Whether a resting reply may serve now. A warp is seen only by asking, so a tick that would
+// leave the next one a reply older than RestingReplyLife asks now: the server is asked at least
+// that often, not at the first tick after it.
+bool Young(const Reply& reply) noexcept
+{
+    const Clock::time_point now = Clock::now();
+    const std::optional<Clock::time_point> next = EarliestDue();
+    return std::max(now, next.value_or(now)) - reply.at < RestingReplyLife;
+}
+
 // Whether the last reply still tells where the pointer is.
 bool Serves(const Reply& reply, xcb_connection_t* c) noexcept
 {
     if (reply.pass == pass)
         return true;
-    if (!reply.resting || !listening || Clock::now() - reply.at >= RestingReplyLife)
+    if (!reply.resting || !listening || !Young(reply))
         return false;
     // A raw event may have come unread since the pass began: then the server is asked.
     if (quietPass)

@@ -2,8 +2,9 @@
 // Where the pointer is and where the windows lie, from as few questions to the server as will
 // do. One QueryPointer on a window answers both: the pointer on the root and in the window,
 // hence the window's corner. A reply serves the rest of the loop's pass; while the pointer rests
-// (XI2 raw events tell when it moves) and no window has moved, it serves on, for at most
-// RestingReplyLife, since a pointer warped by another client makes no raw event.
+// (XI2 raw events tell when it moves) and no window has moved, it serves on, but the server is
+// asked at least every RestingReplyLife, since a pointer warped by another client makes no raw
+// event.
 #include "native.h"
 
 #include <chrono>

@@ -3,6 +3,7 @@
 #include "forms/application.h"
 #include "pointer_turn.h"
 #include "forms/form.h"
+#include "forms/timer.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,18 @@ void MovePointer(int x, int y)
 {
     XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
     Settle();
+}
+
+// Another client's warp, which makes no raw event.
+bool WarpPointer(int x, int y)
+{
+    Display* other = XOpenDisplay(nullptr);
+    if (!other)
+        return false;
+    XWarpPointer(other, None, DefaultRootWindow(other), 0, 0, 0, 0, x, y);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
 }
 
 // What a tick asks; returns how many requests it made.
@@ -153,12 +167,7 @@ TEST_F(X11Pointer, AWarpedPointerIsFoundWithinHalfASecond)
 {
     MovePointer(50, 60);
     ASSERT_TRUE(TickUntilListening(form->hWnd()));
-    // Another client's warp makes no raw event.
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    XWarpPointer(other, None, DefaultRootWindow(other), 0, 0, 0, 0, 900, 700);
-    XSync(other, False);
-    XCloseDisplay(other);
+    ASSERT_TRUE(WarpPointer(900, 700));
     const auto warped = Clock::now();
     RECT rect{};
     POINT pointer{};
@@ -171,6 +180,33 @@ TEST_F(X11Pointer, AWarpedPointerIsFoundWithinHalfASecond)
     EXPECT_EQ(pointer.x, 900);
     EXPECT_EQ(pointer.y, 700);
     EXPECT_LE(Clock::now() - warped, forms::x11::RestingReplyLife + milliseconds(70));
+}
+
+// Through a timer's ticks, as the program runs: the question comes often enough that a warp
+// made just after one is seen within RestingReplyLife, not a tick later.
+TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
+{
+    MovePointer(50, 60);
+    ASSERT_TRUE(TickUntilListening(form->hWnd()));
+    POINT seen{};
+    std::vector<Clock::time_point> questions;
+    const forms::Timer timer(*form, 70, [&] {
+        if (x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0)
+            questions.push_back(Clock::now());
+    });
+    const auto runUntil = [](const std::function<bool()>& done) {
+        const auto end = Clock::now() + milliseconds(2000);
+        while (!done() && Clock::now() < end) {
+            forms::DoEvents();
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] { return !questions.empty(); }));
+    ASSERT_TRUE(WarpPointer(900, 700));
+    ASSERT_TRUE(runUntil([&] { return seen.x == 900 && seen.y == 700; }));
+    ASSERT_EQ(questions.size(), 2u) << "the warp is seen by the next question, and no tick asked between";
+    EXPECT_LE(questions[1] - questions[0], forms::x11::RestingReplyLife);
 }
 
 TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
