@@ -10,31 +10,6 @@ namespace forms::x11 {
 
 namespace {
 
-// An 8-bit channel value scaled to the mask's width and moved to its place.
-std::uint32_t Channel(std::uint32_t value, std::uint32_t mask) noexcept
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
-    const std::uint32_t scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-    return (scaled << shift) & mask;
-}
-
-// The channel's value in the pixel, scaled back to 8 bits.
-std::uint32_t Unchannel(std::uint32_t pixel, std::uint32_t mask) noexcept
-{
-    if (mask == 0)
-        return 0;
-    const int bits = std::popcount(mask);
-    const std::uint32_t value = (pixel & mask) >> std::countr_zero(mask);
-    if (bits >= 8)
-        return value >> (bits - 8);
-    // Scaled, so that a full channel reads back as 255.
-    const std::uint32_t full = (1u << bits) - 1;
-    return (value * 255 + full / 2) / full;
-}
-
 const xcb_visualtype_t* DefaultVisual()
 {
     const xcb_screen_t& screen = ServerScreen();
@@ -49,21 +24,6 @@ const xcb_visualtype_t* DefaultVisual()
 constexpr std::size_t PutImageHeader = 24;
 
 } // namespace
-
-Color PixelFormat::ColorOf(std::uint32_t pixel) const noexcept
-{
-    return Unchannel(pixel, red_) | Unchannel(pixel, green_) << 8 | Unchannel(pixel, blue_) << 16;
-}
-
-PixelFormat::PixelFormat(const xcb_visualtype_t& visual) noexcept
-    : red_(visual.red_mask), green_(visual.green_mask), blue_(visual.blue_mask)
-{
-}
-
-std::uint32_t PixelFormat::Pixel(Color color) const noexcept
-{
-    return Channel(color & 0xFFu, red_) | Channel((color >> 8) & 0xFFu, green_) | Channel((color >> 16) & 0xFFu, blue_);
-}
 
 std::size_t ImageLayout::RowBytes(std::int32_t width) const noexcept
 {
@@ -99,7 +59,7 @@ PixelFormat ScreenFormat()
     const xcb_visualtype_t* visual = DefaultVisual();
     if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
         throw Error("the screen shows no true colours");
-    return PixelFormat(*visual);
+    return PixelFormat(visual->red_mask, visual->green_mask, visual->blue_mask);
 }
 
 ImageLayout ScreenLayout()

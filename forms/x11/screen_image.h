@@ -1,6 +1,7 @@
 #pragma once
 // Colours as the screen holds them, and client-side images in that form for PutImage.
 #include "forms/picture.h"
+#include "pixel_format.h"
 #include "protocol.h"
 
 #include <algorithm>
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace forms::x11 {
-
-// A TrueColor visual's pixel layout, from its channel masks.
-class PixelFormat {
-public:
-    PixelFormat() noexcept = default;
-    explicit PixelFormat(const xcb_visualtype_t& visual) noexcept;
-    std::uint32_t Pixel(Color color) const noexcept;
-    Color ColorOf(std::uint32_t pixel) const noexcept;
-
-private:
-    std::uint32_t red_ = 0xFF0000, green_ = 0xFF00, blue_ = 0xFF;
-};
 
 // How the server lays out images of the screen's depth in ZPixmap form.
 struct ImageLayout {

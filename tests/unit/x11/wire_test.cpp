@@ -1,5 +1,5 @@
-// What the backend reads and writes on the wire by itself: the monitors in RandR's reply and the
-// pixels of images in the server's layout.
+// What the backend reads and writes on the wire by itself: the monitors in RandR's reply, the
+// pixels of images in the server's layout and the colours in the screen's pixels.
 #include "forms/x11/randr.h"
 #include "forms/x11/screen_image.h"
 
@@ -12,6 +12,7 @@
 namespace {
 
 using forms::x11::ImageLayout;
+using forms::x11::PixelFormat;
 using forms::x11::ParseMonitors;
 using forms::x11::RandrMonitor;
 
@@ -99,6 +100,30 @@ TEST(X11ImageLayout, PixelsGoWhereTheServersLayoutPutsThemAndReadBack)
         EXPECT_EQ(row[0], 0x55) << c.what << ": the pixel before is untouched";
         EXPECT_EQ(row[2 * bytes], 0x55) << c.what << ": the pixel after is untouched";
         EXPECT_EQ(c.layout.Read(row.data(), 1), pixel) << c.what;
+    }
+}
+
+// Colours are 0x00BBGGRR, as the program gives them.
+TEST(X11PixelFormat, ChannelsGoToTheirMasksScaledToTheirWidthAndBack)
+{
+    const struct {
+        const char* what;
+        PixelFormat format;
+        forms::Color color;
+        std::uint32_t pixel;
+        forms::Color back;  // what the pixel reads as
+    } cases[] = {
+        {"24 bits, red high", {0xFF0000, 0xFF00, 0xFF}, 0x00ABCDEF, 0x00EFCDAB, 0x00ABCDEF},
+        {"24 bits, blue high", {0xFF, 0xFF00, 0xFF0000}, 0x00ABCDEF, 0x00ABCDEF, 0x00ABCDEF},
+        {"16 bits, 5-6-5", {0xF800, 0x07E0, 0x001F}, 0x00FFFFFF, 0xFFFF, 0x00FFFFFF},
+        {"16 bits, low bits dropped", {0xF800, 0x07E0, 0x001F}, 0x00070307, 0x0000, 0x00000000},
+        {"16 bits, a channel half full", {0xF800, 0x07E0, 0x001F}, 0x00000080, 0x8000, 0x00000084},
+        {"30 bits, 10 a channel", {0x3FF00000, 0xFFC00, 0x3FF}, 0x00FF0001, 0x004003FC, 0x00FF0001},
+        {"a channel with no bits", {0xFF0000, 0xFF00, 0}, 0x00ABCDEF, 0x00EFCD00, 0x0000CDEF},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.format.Pixel(c.color), c.pixel) << c.what;
+        EXPECT_EQ(c.format.ColorOf(c.pixel), c.back) << c.what;
     }
 }
 
