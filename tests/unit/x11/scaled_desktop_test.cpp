@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr float Twips = 15;
 constexpr forms::Color Red = 0x0000FF, Blue = 0xFF0000, Back = 0x00FF00;
 
 // Failures are counted and told on stderr, which the death test shows when the count is not 0.

@@ -11,7 +11,7 @@ using namespace x11test;
 constexpr forms::Color Mark = 0x0000FF;  // red, which the face never draws
 constexpr int Width = 150, Height = 225;
 constexpr int FaceLeft = 500, FaceTop = 400;
-constexpr int LeftEyeX = FaceLeft + 48, LeftEyeY = FaceTop + 94;
+constexpr int LeftEyeY = FaceTop + 94;
 
 void PumpFor(milliseconds time)
 {
