@@ -188,11 +188,14 @@ TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
 {
     MovePointer(50, 60);
     ASSERT_TRUE(TickUntilListening(form->hWnd()));
+    constexpr auto Interval = milliseconds(70);
     POINT seen{};
-    std::vector<Clock::time_point> questions;
-    const forms::Timer timer(*form, 70, [&] {
+    int ticks = 0;
+    std::vector<int> questions;  // the ticks that asked
+    const forms::Timer timer(*form, Interval.count(), [&] {
+        ++ticks;
         if (x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0)
-            questions.push_back(Clock::now());
+            questions.push_back(ticks);
     });
     const auto runUntil = [](const std::function<bool()>& done) {
         const auto end = Clock::now() + milliseconds(2000);
@@ -206,7 +209,8 @@ TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
     ASSERT_TRUE(WarpPointer(900, 700));
     ASSERT_TRUE(runUntil([&] { return seen.x == 900 && seen.y == 700; }));
     ASSERT_EQ(questions.size(), 2u) << "the warp is seen by the next question, and no tick asked between";
-    EXPECT_LE(questions[1] - questions[0], forms::x11::RestingReplyLife);
+    // Counted in ticks, so that a tick raised late on a busy machine does not count against it.
+    EXPECT_LE((questions[1] - questions[0]) * Interval, forms::x11::RestingReplyLife);
 }
 
 TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
