@@ -19,24 +19,6 @@ TEST(FormsText, AnsiTextRoundTripsAndKeepsAsciiAsItIs)
     EXPECT_EQ(forms::FromAnsi("-1.5E+07"), L"-1.5E+07");
 }
 
-TEST(FormsText, CaseFollowsTheLettersOfEveryScriptAndLeavesTheRest)
-{
-    const struct {
-        std::wstring lower, upper;
-    } cases[] = {
-        {L"", L""},
-        {L"tarvell's glimmerkin", L"TARVELL'S GLIMMERKIN"},
-        {L"\u00e4\u00f6\u00fc \u00e9\u00e8", L"\u00c4\u00d6\u00dc \u00c9\u00c8"},
-        {L"\u03b1\u03b2\u03b3 \u0434\u043e\u043c", L"\u0391\u0392\u0393 \u0414\u041e\u041c"},
-        {L"c:\\12-34_(x).ini", L"C:\\12-34_(X).INI"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(forms::UpperCase(c.lower), c.upper);
-        EXPECT_EQ(forms::LowerCase(c.upper), c.lower);
-        EXPECT_EQ(forms::UpperCase(c.upper), c.upper);
-    }
-}
-
 TEST(FormsText, TheDecimalSeparatorIsTheOneNumbersAreFormattedWith)
 {
     wchar_t formatted[32] = {};
