@@ -102,14 +102,15 @@ std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std:
 
 void ScreenImage::Reset(std::int32_t width, std::int32_t height)
 {
-    format_ = ScreenFormat();
-    layout_ = ScreenLayout();
     width_ = height_ = 0;
     stride_ = 0;
     std::vector<std::uint8_t>().swap(data_);
     std::vector<std::uint8_t>().swap(part_);
     if (width <= 0 || height <= 0)
         return;
+    // An empty image, as a release leaves, needs no look at the screen.
+    format_ = ScreenFormat();
+    layout_ = ScreenLayout();
     width_ = width;
     height_ = height;
     stride_ = layout_.RowBytes(width);

@@ -33,8 +33,8 @@ std::vector<Color> ReadPixels(xcb_connection_t* connection, xcb_drawable_t drawa
 // An image of the default visual, its pixels held by this object.
 class ScreenImage {
 public:
-    // width x height pixels of undefined colour; none when either is 0. Raises forms::Error
-    // when the screen is not TrueColor.
+    // width x height pixels of undefined colour; none, and nothing held, when either is 0.
+    // Raises forms::Error when the screen is not TrueColor.
     void Reset(std::int32_t width, std::int32_t height);
     // The rectangle's colours from `colors`, rows of the image's width, as the screen shows them.
     void Store(const std::vector<Color>& colors, std::int32_t x, std::int32_t y, std::int32_t width,
