@@ -231,6 +231,9 @@ void HWND__::TakeDown() noexcept
     timers.clear();
     xcb_free_gc(connection, gc);
     xcb_destroy_window(connection, id);
+    // Gone from the screen now, as a destroyed window is on Windows: not when the loop next
+    // flushes, nor only when the program ends.
+    forms::x11::FlushRequests(connection);
     if (region)
         DeleteObject(region);
     region = nullptr;

@@ -117,6 +117,24 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
     }
 }
 
+// Looked at only from the tests' own connection: nothing the program does afterwards may be
+// what sends the window away.
+TEST(X11Window, AFormThatGoesTakesItsWindowOffTheScreenAtOnce)
+{
+    Window window = 0;
+    {
+        forms::Form form(Definition(200, 120, 100, 30));
+        form.Show();
+        window = IdOf(form);
+        Settle();
+    }
+    XWindowAttributes attributes{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (XGetWindowAttributes(Server(), window, &attributes) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(XGetWindowAttributes(Server(), window, &attributes));
+}
+
 TEST(X11Window, TopmostGoesIntoTheStateBeforeMappingAndToTheWindowManagerAfter)
 {
     const forms::FormDefinition d = Definition(5, 4, 470, 300);
