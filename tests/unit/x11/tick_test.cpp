@@ -43,6 +43,17 @@ forms::Color ScreenPixel(forms::Form& form, int x, int y)
     return color;
 }
 
+// Whether the window has been exposed since this was last asked.
+bool Exposed(Window window)
+{
+    XSync(Server(), False);
+    bool exposed = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(Server(), window, Expose, &event))
+        exposed = true;
+    return exposed;
+}
+
 class X11Tick : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,16 +74,26 @@ protected:
 TEST_F(X11Tick, WhileNothingMovesTheTicksSendNothingAndThePictureStaysAsItWas)
 {
     const std::vector<forms::Color> shown = OnScreen(face, Width, Height);
-    // A mark on the pupil behind the program's back: a tick that drew would cover it.
-    XGCValues values{};
-    values.foreground = 0xFF0000;  // red in the server's 24-bit TrueColor
-    const GC gc = XCreateGC(Server(), IdOf(face), GCForeground, &values);
-    XFillRectangle(Server(), IdOf(face), gc, 45, 94, 1, 1);
-    XFreeGC(Server(), gc);
-    Settle();
-    EXPECT_LE(ProgramRequestsOf([] { PumpFor(milliseconds(350)); }), 1u)  // five ticks
-        << "at most the question asked every half second";
-    EXPECT_EQ(ScreenPixel(face, 45, 94), Mark);
+    // Another test's window that comes and goes over the face exposes it, and the next tick then
+    // rightly draws again: such a round is tried again.
+    XSelectInput(Server(), IdOf(face), ExposureMask);
+    for (int round = 1;; ++round) {
+        // A mark on the pupil behind the program's back: a tick that drew would cover it.
+        XGCValues values{};
+        values.foreground = 0xFF0000;  // red in the server's 24-bit TrueColor
+        const GC gc = XCreateGC(Server(), IdOf(face), GCForeground, &values);
+        XFillRectangle(Server(), IdOf(face), gc, 45, 94, 1, 1);
+        XFreeGC(Server(), gc);
+        Settle();
+        Exposed(IdOf(face));
+        const std::uint64_t requests = ProgramRequestsOf([] { PumpFor(milliseconds(350)); });  // five ticks
+        const forms::Color marked = ScreenPixel(face, 45, 94);
+        if (Exposed(IdOf(face)) && round < 3)
+            continue;
+        EXPECT_LE(requests, 1u) << "at most the question asked every half second";
+        EXPECT_EQ(marked, Mark);
+        break;
+    }
 
     // Expose paints the picture again, and the next tick the eyes on it.
     XClearArea(Server(), IdOf(face), 0, 0, 0, 0, True);
