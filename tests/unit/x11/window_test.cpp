@@ -121,9 +121,10 @@ TEST(X11Window, TellsTheWindowManagerWhatTheDefinitionSays)
 // what sends the window away.
 TEST(X11Window, AFormThatGoesTakesItsWindowOffTheScreenAtOnce)
 {
+    const forms::FormDefinition definition = Definition(200, 120, 100, 30);
     Window window = 0;
     {
-        forms::Form form(Definition(200, 120, 100, 30));
+        forms::Form form(definition);
         form.Show();
         window = IdOf(form);
         Settle();
