@@ -3,7 +3,7 @@
 
 #include "forms/application.h"
 #include "forms/errors.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "winapi.h"
 
 #include <cstdint>

@@ -16,17 +16,17 @@ function(embed_resources out)
   endwhile()
   file(CONFIGURE OUTPUT ${out} CONTENT [[
 // Made by the build from the program's resource files; not to be edited.
-#include "forms/x11/resources.h"
+#include "forms/posix/resources.h"
 
 #include <cwchar>
 
 namespace {
 @arrays@
-const forms::x11::Resource resources[] = {
+const forms::posix::Resource resources[] = {
 @entries@};
 } // namespace
 
-const forms::x11::Resource* forms::x11::FindResource(const wchar_t* name) noexcept
+const forms::posix::Resource* forms::posix::FindResource(const wchar_t* name) noexcept
 {
     for (const Resource& resource : resources)
         if (std::wcscmp(resource.name, name) == 0)

@@ -1,4 +1,10 @@
-# Platform-free logic: the same sources on every system.
+# The layers, each a library, dependencies pointing down (docs/design.md):
+#   program (app/, face/, trimmer/) -> forms run time (forms/) -> platform interface (forms/platform/)
+#   <- one backend (forms/win32/, forms/x11/ or forms/null/)
+# On Linux the Windows functions that the program calls (forms/winapi/) sit beside the forms run
+# time, over the platform interface too.
+
+# Platform-free logic of the forms run time: no system, no backend, tested by tables.
 add_library(pure STATIC
   forms/numbers.cpp
   forms/circle_raster.cpp
@@ -7,18 +13,10 @@ add_library(pure STATIC
   forms/virtual_screen.cpp
   forms/file_names.cpp
   forms/display_names.cpp
-  face/eye_tracking.cpp
-  app/placement.cpp
-  app/settings_place.cpp
+  forms/image_files.cpp
+  forms/region.cpp
 )
-# "winapi.h" is the Windows API that the program calls: the real one on Windows, ours elsewhere.
-if(WIN32)
-  set(winapi_dir forms/win32)
-else()
-  set(winapi_dir forms/winapi_x11)
-endif()
-target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/forms/${FORMS_BACKEND}
-  ${PROJECT_SOURCE_DIR}/${winapi_dir})
+target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pure PRIVATE strict)
 # Optimised for size, these would call floor and ceil in the maths library: the Linux program
 # would load a library's pages for what is two instructions each.
@@ -26,23 +24,75 @@ if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
   set_source_files_properties(forms/circle_raster.cpp forms/virtual_screen.cpp PROPERTIES COMPILE_OPTIONS -O2)
 endif()
 
+# "winapi.h", the Windows API that the program calls: on Windows <windows.h> itself
+# (forms/win32/api/winapi.h), elsewhere our own declarations (forms/winapi/winapi.h). Only the
+# program and the Linux Windows layer see this path; the forms run time never does.
+add_library(winapi_headers INTERFACE)
+if(WIN32)
+  target_include_directories(winapi_headers INTERFACE ${PROJECT_SOURCE_DIR}/forms/win32/api)
+else()
+  target_include_directories(winapi_headers INTERFACE ${PROJECT_SOURCE_DIR}/forms/winapi)
+endif()
+
+# The program's own platform-free logic.
+add_library(program_pure STATIC
+  face/eye_tracking.cpp
+  app/placement.cpp
+  app/settings_place.cpp
+)
+target_link_libraries(program_pure PUBLIC pure winapi_headers PRIVATE strict)
+
 if(GLIMMERKIN_PURE_ONLY)
   return()
 endif()
 
-# The forms run time: one interface, one backend.
+# The forms run time over the platform interface, compiled once for every backend.
+add_library(forms_logic OBJECT
+  forms/form.cpp
+  forms/timer.cpp
+  forms/picture.cpp
+  forms/application.cpp
+  forms/main_loop.cpp
+  forms/locale_numbers.cpp
+)
+target_link_libraries(forms_logic PUBLIC pure PRIVATE strict)
+
+# A backend with the forms run time over it, as one archive, so that the run time's calls down
+# and the backend's uses of the platform-free logic resolve in either order.
+function(forms_library name)
+  add_library(${name} STATIC $<TARGET_OBJECTS:forms_logic> ${ARGN})
+  target_link_libraries(${name} PUBLIC pure PRIVATE strict)
+endfunction()
+
+if(NOT WIN32)
+  # What the Linux backends share: files, the lock, stderr, texts, the executable's path; and the
+  # Windows functions of the program, over the platform interface.
+  file(GLOB posix_sources CONFIGURE_DEPENDS forms/posix/*.cpp)
+  file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi/*.cpp)
+  add_library(forms_posix OBJECT ${posix_sources} ${winapi_sources})
+  target_link_libraries(forms_posix PUBLIC pure winapi_headers PRIVATE strict)
+  target_include_directories(forms_posix PRIVATE ${GLIMMERKIN_GENERATED_DIR})
+  set(forms_shared $<TARGET_OBJECTS:forms_posix>)
+endif()
+
 file(GLOB forms_backend_sources CONFIGURE_DEPENDS forms/${FORMS_BACKEND}/*.cpp)
 list(FILTER forms_backend_sources EXCLUDE REGEX "/entry\\.cpp$")
-add_library(forms STATIC forms/form.cpp forms/timer.cpp forms/locale_numbers.cpp ${forms_backend_sources})
-target_link_libraries(forms PUBLIC pure PRIVATE strict)
+forms_library(forms ${forms_backend_sources} ${forms_shared})
 
-# The program's own code, without the entry point, so that the tests can link it.
+# The program's own code, without the entry point, so that the tests can link it over either
+# backend: the executable and the system's tests with `forms`, the logic's tests with `forms_null`.
 add_library(program STATIC
   app/app_modul.cpp
   app/commands.cpp
   face/f_cursor_gaze.cpp
   trimmer/c_trimmer.cpp
 )
-target_link_libraries(program PUBLIC forms PRIVATE strict)
+target_link_libraries(program PUBLIC program_pure PRIVATE strict)
 
 include(cmake/${FORMS_BACKEND}.cmake)
+
+if(NOT WIN32)
+  # In memory, for fast tests of the logic under the sanitizers.
+  file(GLOB null_sources CONFIGURE_DEPENDS forms/null/*.cpp)
+  forms_library(forms_null ${null_sources} ${forms_shared} ${PROJECT_BINARY_DIR}/resources.cpp)
+endif()

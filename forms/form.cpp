@@ -5,7 +5,8 @@
 #include "forms/circle_raster.h"
 #include "forms/drawing_frames.h"
 #include "forms/errors.h"
-#include "forms/native_window.h"
+#include "forms/platform/desktop.h"
+#include "forms/platform/window.h"
 #include "forms/numbers.h"
 #include "forms/reach.h"
 #include "forms/timer.h"
@@ -22,10 +23,18 @@ bool ValidScaleMode(std::int16_t mode) noexcept
     return mode == ScaleTwips || mode == ScalePixels;
 }
 
+std::vector<Rect> WorkAreas()
+{
+    std::vector<Rect> areas;
+    for (const platform::Monitor& monitor : platform::Monitors())
+        areas.push_back(monitor.work);
+    return areas;
+}
+
 } // namespace
 
 // What a loaded form is: its window and the properties that last as long as the window does.
-struct Form::State final : WindowEvents {
+struct Form::State final : platform::WindowEvents {
     explicit State(Form& form) noexcept : owner(form) {}
     ~State()
     {
@@ -111,14 +120,14 @@ struct Form::State final : WindowEvents {
     std::int16_t scaleMode = ScaleTwips;
     std::int16_t fillStyle = FillTransparent;
     Color fillColor = 0;
-    FormLook look;
+    platform::Look look;
     // A still tick draws the circles the tick before drew: their spans are kept. Room for the
     // face's, and more.
     CircleMemory circles{512};
     // Room for the face's tick, its four circles in two colours each, and more.
     DrawingFrames<Span> frames{16, 256};
     bool* ended_ = nullptr;  // set while a tick runs: told when the form goes meanwhile
-    NativeWindowPtr window;             // last: it goes first, while what it reads is still there
+    platform::WindowPtr window;            // last: it goes first, while what it reads is still there
 };
 
 Form::Form(const FormDefinition& definition) : definition_(definition) {}
@@ -141,11 +150,11 @@ Form::State& Form::Loaded()
     state->look.autoRedraw = definition_.AutoRedraw;
     if (definition_.Picture)
         state->look.picture = Picture::FromResource(definition_.Picture);
-    const WindowPlace place{RoundToInt32(static_cast<double>(definition_.Left) / state->twipsX),
+    const platform::WindowPlace place{RoundToInt32(static_cast<double>(definition_.Left) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.Top) / state->twipsY),
                             RoundToInt32(static_cast<double>(definition_.ClientWidth) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.ClientHeight) / state->twipsY)};
-    state->window = CreateNativeWindow(definition_, place, state->look, *state);
+    state->window = platform::CreateWindow(definition_, place, state->look, *state);
     state_ = std::move(state);
     for (const Timer* timer : timers_)
         if (timer->Interval() > 0)  // an interval of 0 means the timer is off
@@ -180,7 +189,8 @@ void Form::RemoveTimer(const Timer& timer) noexcept
 
 HWND Form::hWnd()
 {
-    return Loaded().window->Handle();
+    // Never looked into: the Windows functions find the window by it.
+    return reinterpret_cast<HWND__*>(Loaded().window->Handle());
 }
 
 float Form::Left()
@@ -225,8 +235,9 @@ void Form::Show()
 {
     State& state = Loaded();
     state.SendHeld();
-    const RECT rect = state.window->Outer();
-    const RECT place = ReachablePlace(rect, state.window->FaceRects(), state.window->WorkAreas());
+    const Rect rect = state.window->Outer();
+    const std::vector<Rect>* shape = state.window->Shape();
+    const Rect place = ReachablePlace(rect, shape ? *shape : std::vector<Rect>(), WorkAreas());
     if (place.left != rect.left || place.top != rect.top)
         state.window->Move(place.left, place.top);
     state.window->Show();
@@ -294,7 +305,7 @@ Color Form::Point(float x, float y)
     // The persistent image has the client area's size, and is the cheaper to ask.
     const Extent area = state.look.autoRedraw ? state.window->DrawingSize() : state.window->ClientSize();
     if (px < 0 || py < 0 || px >= area.width || py >= area.height)
-        return NoColor;
+        return platform::NoColor;
     return state.window->Pixel(px, py);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 #include "forms/picture.h"
-#include "winapi.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// The system's window handle: HWND on Windows and in the Windows functions of other systems.
+struct HWND__;
 
 namespace forms {
 
@@ -52,7 +54,7 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    HWND hWnd();
+    HWND__* hWnd();
 
     // Outer position and size, in twips.
     float Left();

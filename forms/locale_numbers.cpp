@@ -1,5 +1,5 @@
 #include "forms/numbers.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 
 namespace forms {
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "forms/platform/image.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,12 +28,12 @@ public:
     std::int32_t Width() const noexcept;   // pixels
     std::int32_t Height() const noexcept;  // pixels
 
-    struct Native;
-    Native* native() const noexcept { return native_.get(); }
+    // What the backend holds; null without a picture.
+    const platform::Image* Image() const noexcept { return image_.get(); }
 
 private:
-    explicit Picture(std::unique_ptr<Native> native) noexcept;
-    std::unique_ptr<Native> native_;
+    explicit Picture(std::unique_ptr<platform::Image> image) noexcept;
+    std::unique_ptr<platform::Image> image_;
 };
 
 } // namespace forms

@@ -20,22 +20,22 @@ std::int64_t FittedStart(std::int64_t start, std::int64_t end, std::int64_t low,
     return start;
 }
 
-LONG Saturated(std::int64_t value) noexcept
+std::int32_t Saturated(std::int64_t value) noexcept
 {
     constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<LONG>(value < lowest ? lowest : value > highest ? highest : value);
+    return static_cast<std::int32_t>(value < lowest ? lowest : value > highest ? highest : value);
 }
 
 } // namespace
 
-RECT IntoArea(RECT window, RECT area) noexcept
+Rect IntoArea(Rect window, Rect area) noexcept
 {
     const std::int64_t width = std::int64_t{window.right} - window.left;
     const std::int64_t height = std::int64_t{window.bottom} - window.top;
     const std::int64_t left = FittedStart(window.left, window.right, area.left, area.right);
     const std::int64_t top = FittedStart(window.top, window.bottom, area.top, area.bottom);
-    RECT moved = window;
+    Rect moved = window;
     moved.left = Saturated(left);
     moved.top = Saturated(top);
     moved.right = Saturated(left + width);
@@ -90,20 +90,20 @@ std::int64_t Gap(const Box& a, const Box& b) noexcept
     return dx * dx + dy * dy;
 }
 
-Box BoxOf(const RECT& r) noexcept
+Box BoxOf(const Rect& r) noexcept
 {
     return {r.left, r.top, r.right, r.bottom};
 }
 
 } // namespace
 
-bool FaceInReach(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas)
+bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas)
 {
     const Box frame = BoxOf(window);
     std::vector<Box> pieces;
     if (face.empty())
         pieces.push_back(frame);
-    for (const RECT& r : face) {
+    for (const Rect& r : face) {
         const Box piece = Shared({frame.left + r.left, frame.top + r.top, frame.left + r.right, frame.top + r.bottom}, frame);
         if (!Empty(piece))
             pieces.push_back(piece);
@@ -123,7 +123,7 @@ bool FaceInReach(RECT window, const std::vector<RECT>& face, const std::vector<R
         }
         side = low;
     }
-    for (const RECT& area : workAreas) {
+    for (const Rect& area : workAreas) {
         std::vector<Box> shown;
         for (const Box& piece : pieces) {
             const Box part = Shared(piece, BoxOf(area));
@@ -136,13 +136,13 @@ bool FaceInReach(RECT window, const std::vector<RECT>& face, const std::vector<R
     return false;
 }
 
-RECT ReachablePlace(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas)
+Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas)
 {
     if (workAreas.empty() || FaceInReach(window, face, workAreas))
         return window;
     const Box frame = BoxOf(window);
-    const RECT* nearest = &workAreas.front();
-    for (const RECT& area : workAreas)
+    const Rect* nearest = &workAreas.front();
+    for (const Rect& area : workAreas)
         if (Gap(BoxOf(area), frame) < Gap(BoxOf(*nearest), frame))
             nearest = &area;
     return IntoArea(window, *nearest);

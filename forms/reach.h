@@ -1,5 +1,5 @@
 #pragma once
-#include "winapi.h"
+#include "forms/geometry.h"
 
 #include <vector>
 
@@ -7,20 +7,20 @@ namespace forms {
 
 // Moves a window's rectangle into the area so that all of it shows; one larger than the area
 // keeps its top-left corner in it.
-RECT IntoArea(RECT window, RECT area) noexcept;
+Rect IntoArea(Rect window, Rect area) noexcept;
 
 // The side of the square of the face that a pointer must find on screen to grab it; a face too
 // small for one needs the largest square it holds.
-constexpr LONG GrabSide = 32;
+constexpr std::int32_t GrabSide = 32;
 
 // Whether a square of the face big enough to grab lies wholly in one of the work areas. The
 // face is the window's region in window coordinates, disjoint rectangles; empty for a window
 // without one, whose whole rectangle is then the face. A window without area counts as the one
 // pixel at its corner.
-bool FaceInReach(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas);
+bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
 
 // Where a window is shown: where it is while its face is in reach, else all of it in the work
 // area nearest to it. Without work areas it stays.
-RECT ReachablePlace(RECT window, const std::vector<RECT>& face, const std::vector<RECT>& workAreas);
+Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
 
 } // namespace forms

@@ -90,27 +90,27 @@ std::int32_t DesktopScale(const char* gdkScale, const char* qtScaleFactor, const
     return 1;
 }
 
-VirtualScreen::VirtualScreen(POINT primary, std::int32_t scale) noexcept
+VirtualScreen::VirtualScreen(Point primary, std::int32_t scale) noexcept
     : primary_(primary), scale_(std::min(std::max(scale, 1), LargestScale))
 {
 }
 
-POINT VirtualScreen::ToProgram(POINT server) const noexcept
+Point VirtualScreen::ToProgram(Point server) const noexcept
 {
-    return POINT{Saturated(FloorDivide(std::int64_t{server.x} - primary_.x, scale_)),
+    return Point{Saturated(FloorDivide(std::int64_t{server.x} - primary_.x, scale_)),
                  Saturated(FloorDivide(std::int64_t{server.y} - primary_.y, scale_))};
 }
 
-RECT VirtualScreen::ToProgram(RECT server) const noexcept
+Rect VirtualScreen::ToProgram(Rect server) const noexcept
 {
-    const POINT topLeft = ToProgram(POINT{server.left, server.top});
-    const POINT bottomRight = ToProgram(POINT{server.right, server.bottom});
-    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    const Point topLeft = ToProgram(Point{server.left, server.top});
+    const Point bottomRight = ToProgram(Point{server.right, server.bottom});
+    return Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
-POINT VirtualScreen::ToServer(POINT program) const noexcept
+Point VirtualScreen::ToServer(Point program) const noexcept
 {
-    return POINT{Saturated(std::int64_t{program.x} * scale_ + primary_.x),
+    return Point{Saturated(std::int64_t{program.x} * scale_ + primary_.x),
                  Saturated(std::int64_t{program.y} * scale_ + primary_.y)};
 }
 

@@ -2,7 +2,7 @@
 // The desktop as Windows shows a program that knows nothing of DPI: the primary monitor's
 // top-left corner is (0, 0), and each of the program's pixels is `scale` pixels of the screen
 // each way. Pure arithmetic, so that the backend's one conversion is tested by tables.
-#include "winapi.h"
+#include "forms/geometry.h"
 
 #include <cstdint>
 #include <string_view>
@@ -21,21 +21,21 @@ class VirtualScreen {
 public:
     VirtualScreen() noexcept = default;
     // `primary` the primary monitor's corner in the server's coordinates; scale at least 1.
-    VirtualScreen(POINT primary, std::int32_t scale) noexcept;
+    VirtualScreen(Point primary, std::int32_t scale) noexcept;
 
     std::int32_t Scale() const noexcept { return scale_; }
     // A server's point to the program's: the program pixel that holds it.
-    POINT ToProgram(POINT server) const noexcept;
+    Point ToProgram(Point server) const noexcept;
     // Each edge as ToProgram moves it, so that side-by-side rectangles stay side by side.
-    RECT ToProgram(RECT server) const noexcept;
+    Rect ToProgram(Rect server) const noexcept;
     // The program's point to the server's: its pixel's top-left screen pixel.
-    POINT ToServer(POINT program) const noexcept;
+    Point ToServer(Point program) const noexcept;
     // A length of the program's in screen pixels, and back (rounded down).
     std::int32_t ToServer(std::int32_t length) const noexcept;
     std::int32_t ToProgram(std::int32_t length) const noexcept;
 
 private:
-    POINT primary_{0, 0};
+    Point primary_{0, 0};
     std::int32_t scale_ = 1;
 };
 

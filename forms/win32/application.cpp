@@ -2,7 +2,7 @@
 
 #include "forms/errors.h"
 #include "forms/file_names.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "winapi.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "forms/text.h"
+#include "forms/platform/text.h"
 
 #include "forms/errors.h"
 #include "winapi.h"

@@ -1,7 +1,7 @@
 #include "desktop.h"
 #include "display.h"
 #include "forms/errors.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "image_files.h"
 #include "native.h"
 #include "properties.h"

@@ -8,27 +8,29 @@
 #include <limits>
 #include <vector>
 
+using forms::Point;
+using forms::Rect;
 namespace {
 
 using forms::FaceInReach;
 using forms::IntoArea;
 using forms::ReachablePlace;
 
-// For comparing and showing: RECT has no operators of its own.
-std::array<LONG, 4> Sides(const RECT& r)
+// For comparing and showing: Rect has no operators of its own.
+std::array<std::int32_t, 4> Sides(const Rect& r)
 {
     return {r.left, r.top, r.right, r.bottom};
 }
 
 struct Case {
     const char* what;
-    RECT window, area, expected;
+    Rect window, area, expected;
 };
 
 TEST(IntoArea, MovesTheWholeWindowIntoTheArea)
 {
-    const RECT screen{0, 0, 1920, 1080};
-    const RECT leftMonitor{-1280, -200, 0, 824};  // left of the primary, its top higher
+    const Rect screen{0, 0, 1920, 1080};
+    const Rect leftMonitor{-1280, -200, 0, 824};  // left of the primary, its top higher
     const Case cases[] = {
         {"inside stays", {100, 200, 260, 400}, screen, {100, 200, 260, 400}},
         {"exactly filling stays", screen, screen, screen},
@@ -55,50 +57,50 @@ TEST(IntoArea, MovesTheWholeWindowIntoTheArea)
 TEST(IntoArea, ExtremeCoordinatesDoNotOverflow)
 {
     // The sanitizers watch the arithmetic; the differences here do not fit in 32 bits.
-    constexpr LONG Max = std::numeric_limits<std::int32_t>::max();
-    constexpr LONG Min = std::numeric_limits<std::int32_t>::min();
-    const RECT lowest{Min, Min, Min + 1920, Min + 1080};
-    const RECT highest{Max - 1920, Max - 1080, Max, Max};
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    const Rect lowest{Min, Min, Min + 1920, Min + 1080};
+    const Rect highest{Max - 1920, Max - 1080, Max, Max};
     EXPECT_EQ(Sides(IntoArea({Max - 160, Max - 200, Max, Max}, lowest)),
               Sides({Min + 1760, Min + 880, Min + 1920, Min + 1080}));
     EXPECT_EQ(Sides(IntoArea({Min, Min, Min + 160, Min + 200}, highest)),
               Sides({Max - 1920, Max - 1080, Max - 1760, Max - 880}));
-    const RECT everything{Min, Min, Max, Max};
+    const Rect everything{Min, Min, Max, Max};
     EXPECT_EQ(Sides(IntoArea({5, 6, 7, 8}, everything)), Sides({5, 6, 7, 8}));
 }
 
 // A face like the program's: an upright oval filling a 150x225 window, one rectangle a row.
-std::vector<RECT> Oval()
+std::vector<Rect> Oval()
 {
-    std::vector<RECT> rows;
-    for (LONG y = 0; y < 225; ++y) {
+    std::vector<Rect> rows;
+    for (std::int32_t y = 0; y < 225; ++y) {
         const double dy = (y + 0.5 - 112.5) / 112.5;
-        const auto half = static_cast<LONG>(75 * std::sqrt(1 - dy * dy));
+        const auto half = static_cast<std::int32_t>(75 * std::sqrt(1 - dy * dy));
         if (half > 0)
             rows.push_back({75 - half, y, 75 + half, y + 1});
     }
     return rows;
 }
 
-RECT At(LONG left, LONG top, LONG width = 150, LONG height = 225)
+Rect At(std::int32_t left, std::int32_t top, std::int32_t width = 150, std::int32_t height = 225)
 {
     return {left, top, left + width, top + height};
 }
 
 struct PlaceCase {
     const char* what;
-    RECT window;
-    std::vector<RECT> face;  // empty: the whole window
-    std::vector<RECT> areas;
-    RECT expected;
+    Rect window;
+    std::vector<Rect> face;  // empty: the whole window
+    std::vector<Rect> areas;
+    Rect expected;
 };
 
 TEST(ReachablePlace, KeepsAFaceThatCanBeGrabbedAndBringsBackOneThatCannot)
 {
-    const RECT laptop{0, 0, 1280, 800};
-    const RECT underPanel{0, 0, 1280, 770};  // a panel along the bottom
-    const RECT rightMonitor{1280, 0, 2560, 1024};
-    const std::vector<RECT> oval = Oval();
+    const Rect laptop{0, 0, 1280, 800};
+    const Rect underPanel{0, 0, 1280, 770};  // a panel along the bottom
+    const Rect rightMonitor{1280, 0, 2560, 1024};
+    const std::vector<Rect> oval = Oval();
     const PlaceCase cases[] = {
         // Stored as Top=0, Left=19185: the window's first column on screen, no face in it.
         {"one column of the window on screen", At(1279, 0), oval, {laptop}, At(1130, 0)},
@@ -135,7 +137,7 @@ TEST(ReachablePlace, KeepsAFaceThatCanBeGrabbedAndBringsBackOneThatCannot)
 TEST(FaceInReach, NeedsTheSquareInOneWorkAreaNotAcrossTwo)
 {
     // 20 columns of a plain 40-wide window on each of two monitors side by side.
-    const std::vector<RECT> areas{{0, 0, 1000, 800}, {1000, 0, 2000, 800}};
+    const std::vector<Rect> areas{{0, 0, 1000, 800}, {1000, 0, 2000, 800}};
     EXPECT_FALSE(FaceInReach(At(980, 100, 40, 100), {}, areas));
     EXPECT_TRUE(FaceInReach(At(968, 100, 40, 100), {}, areas));
 }
@@ -143,7 +145,7 @@ TEST(FaceInReach, NeedsTheSquareInOneWorkAreaNotAcrossTwo)
 TEST(FaceInReach, ARegionPastTheWindowsEdgeCountsOnlyWithinIt)
 {
     // A region reaching beyond the window shows only inside the window.
-    const std::vector<RECT> wide{{-100, 0, 200, 40}};
+    const std::vector<Rect> wide{{-100, 0, 200, 40}};
     EXPECT_FALSE(FaceInReach(At(-10, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
     EXPECT_TRUE(FaceInReach(At(-8, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
 }

@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <limits>
 
+using forms::Point;
+using forms::Rect;
 namespace {
 
 using forms::DesktopScale;
 using forms::VirtualScreen;
 
-std::array<LONG, 2> Pair(const POINT& p)
+std::array<std::int32_t, 2> Pair(const Point& p)
 {
     return {p.x, p.y};
 }
 
-std::array<LONG, 4> Sides(const RECT& r)
+std::array<std::int32_t, 4> Sides(const Rect& r)
 {
     return {r.left, r.top, r.right, r.bottom};
 }
@@ -64,9 +66,9 @@ TEST(VirtualScreen, CountsFromThePrimaryMonitorsCorner)
 {
     struct Case {
         const char* what;
-        POINT primary;
+        Point primary;
         std::int32_t scale;
-        POINT server, program;
+        Point server, program;
     };
     const Case cases[] = {
         {"primary at the origin: unchanged", {0, 0}, 1, {565, 40}, {565, 40}},
@@ -88,7 +90,7 @@ TEST(VirtualScreen, ScaledPointsFallInTheProgramPixelThatHoldsThem)
 {
     const VirtualScreen screen({1024, 0}, 2);
     const struct {
-        POINT server, program;
+        Point server, program;
     } cases[] = {
         {{1025, 1}, {0, 0}},
         {{1023, -1}, {-1, -1}},  // rounded down, not toward 0
@@ -103,22 +105,22 @@ TEST(VirtualScreen, MonitorsSideBySideStaySideBySide)
 {
     const VirtualScreen screen({1024, 0}, 2);
     // A 1023-pixel monitor left of the primary: its edges move alike, so no gap opens.
-    const RECT left = screen.ToProgram(RECT{1, 0, 1024, 768});
-    const RECT primary = screen.ToProgram(RECT{1024, 0, 2304, 800});
-    EXPECT_EQ(Sides(left), Sides(RECT{-512, 0, 0, 384}));
-    EXPECT_EQ(Sides(primary), Sides(RECT{0, 0, 640, 400}));
+    const Rect left = screen.ToProgram(Rect{1, 0, 1024, 768});
+    const Rect primary = screen.ToProgram(Rect{1024, 0, 2304, 800});
+    EXPECT_EQ(Sides(left), Sides(Rect{-512, 0, 0, 384}));
+    EXPECT_EQ(Sides(primary), Sides(Rect{0, 0, 640, 400}));
     EXPECT_EQ(screen.ToServer(150), 300);
     EXPECT_EQ(screen.ToProgram(301), 150);
 }
 
 TEST(VirtualScreen, ExtremeCoordinatesSaturate)
 {
-    constexpr LONG Max = std::numeric_limits<std::int32_t>::max();
-    constexpr LONG Min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
     const VirtualScreen screen({-1000, 1000}, 8);
     EXPECT_EQ(Pair(screen.ToServer({Max, Min})), Pair({Max, Min}));
-    EXPECT_EQ(Pair(screen.ToProgram(POINT{Min, Max})), Pair({(Min + 1000) / 8, (Max - 1000) / 8}));
-    EXPECT_EQ(Pair(screen.ToProgram(POINT{Min + 1, 0})), Pair({(Min + 1000) / 8, -125}));
+    EXPECT_EQ(Pair(screen.ToProgram(Point{Min, Max})), Pair({(Min + 1000) / 8, (Max - 1000) / 8}));
+    EXPECT_EQ(Pair(screen.ToProgram(Point{Min + 1, 0})), Pair({(Min + 1000) / 8, -125}));
     EXPECT_EQ(VirtualScreen({0, 0}, 0).Scale(), 1);
     EXPECT_EQ(VirtualScreen({0, 0}, 100).Scale(), 8);
 }

@@ -1,5 +1,5 @@
 // Case as the program changes it, the same on every system: letter for letter, as Windows maps.
-#include "forms/text.h"
+#include "forms/platform/text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/commands.h"
 #include "forms/application.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

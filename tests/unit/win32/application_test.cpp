@@ -1,6 +1,6 @@
 #include "forms/application.h"
 #include "forms/form.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

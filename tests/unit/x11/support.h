@@ -5,7 +5,7 @@
 #include "forms/errors.h"
 #include "forms/form.h"
 #include "forms/numbers.h"
-#include "forms/text.h"
+#include "forms/platform/text.h"
 #include "forms/timer.h"
 #include "temp_folder.h"
 #include "winapi.h"

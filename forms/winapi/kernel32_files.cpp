@@ -1,7 +1,7 @@
 // Files and folders as Windows describes them. Linux has no attributes beyond the permissions:
 // a file the user may not write is read-only.
 #include "winapi.h"
-#include "forms/x11/report.h"
+#include "forms/platform/report.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -27,6 +27,6 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
     if (mkdir(path, 0700) == 0)
         return TRUE;
     if (errno != EEXIST)
-        forms::x11::Complain("cannot make the folder " + forms::x11::Failure(path, errno));
+        forms::platform::Complain("cannot make the folder " + forms::platform::Failure(path, errno));
     return FALSE;
 }

@@ -2,7 +2,7 @@
 // The program's resources (its picture and icon), compiled in from their files at build time.
 #include <cstddef>
 
-namespace forms::x11 {
+namespace forms::posix {
 
 struct Resource {
     const wchar_t* name;
@@ -13,4 +13,4 @@ struct Resource {
 // Null when the program has no resource of that name.
 const Resource* FindResource(const wchar_t* name) noexcept;
 
-} // namespace forms::x11
+} // namespace forms::posix

@@ -1,11 +1,10 @@
 #pragma once
-// The little that a backend does for a form: one window of the system, its persistent image,
-// its input and its timers. Everything else about a form (its properties, units, placement and
-// handlers) is the same on every system and lives in form.cpp. Sizes and positions in pixels.
+// A window of the system for a form: its place and shape, its persistent image, its input and
+// its timers. Everything else about a form (its properties, units, placement and handlers) is the
+// same on every system and lives in forms/form.cpp. Sizes and positions in pixels.
 #include "forms/circle_raster.h"
-#include "forms/form.h"
+#include "forms/geometry.h"
 #include "forms/picture.h"
-#include "winapi.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,19 +12,20 @@
 #include <vector>
 
 namespace forms {
+struct FormDefinition;
+}
 
-struct Extent {
-    std::int32_t width = 0, height = 0;
-};
+namespace forms::platform {
 
 // What a form shows: read by its window, changed by the form.
-struct FormLook {
+struct Look {
     forms::Picture picture;  // drawn unscaled at the top-left corner
     Color backColor = 0xFFFFFF;
     bool autoRedraw = false;
 };
 
-// What the window tells its form. Handlers may do anything, closing the window included.
+// What a window tells its form: the only way up from a backend. Handlers may do anything,
+// closing the window included.
 class WindowEvents {
 public:
     virtual void MouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y) = 0;
@@ -39,13 +39,17 @@ protected:
     ~WindowEvents() = default;
 };
 
-class NativeWindow {
-public:
-    NativeWindow() = default;
-    NativeWindow(const NativeWindow&) = delete;
-    NativeWindow& operator=(const NativeWindow&) = delete;
+constexpr Color NoColor = 0xFFFFFFFF;
 
-    virtual HWND Handle() const noexcept = 0;
+class Window {
+public:
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The number the system knows the window by (on Windows its HWND), never 0 and never the
+    // same for two windows of one run.
+    virtual std::uintptr_t Handle() const noexcept = 0;
     // The user has closed it: the form loads anew when next used.
     virtual bool Closed() const noexcept = 0;
     // Takes the window down and frees this object: at once, or, while one of the window's own
@@ -53,14 +57,23 @@ public:
     virtual void Close() noexcept = 0;
 
     // The outer rectangle on the screen; raises forms::Error when the system cannot tell.
-    virtual RECT Outer() const = 0;
+    virtual Rect Outer() const = 0;
     virtual Extent OuterSize() const = 0;
     virtual Extent ClientSize() const noexcept = 0;
     virtual void Move(std::int32_t left, std::int32_t top) = 0;
-    // The window's region in window coordinates, empty without one; every monitor's work area.
-    virtual std::vector<RECT> FaceRects() const = 0;
-    virtual std::vector<RECT> WorkAreas() const = 0;
+    virtual void Resize(std::int32_t width, std::int32_t height) = 0;
+    // Above every window that is not itself topmost, from now on.
+    virtual void SetTopmost() = 0;
     virtual void Show() = 0;
+
+    // The window's shape in window coordinates, disjoint rectangles; the window is drawn and
+    // takes input only there. Null: the whole rectangle. False when the system cannot shape it.
+    virtual bool SetShape(const std::vector<Rect>* rects) = 0;
+    // Null while it has the whole rectangle.
+    virtual const std::vector<Rect>* Shape() const noexcept = 0;
+    // Moves the window with the pointer while the left button is held, as a drag of a caption
+    // does; returns once the button is up. Timers and events go on meanwhile.
+    virtual void Drag() = 0;
 
     // Before the look's picture or AutoRedraw changes take effect for the form.
     virtual void PictureChanged() = 0;
@@ -82,15 +95,13 @@ public:
     virtual void StopTimer(std::uintptr_t id) noexcept = 0;
 
 protected:
-    ~NativeWindow() = default;
+    ~Window() = default;
 };
 
-constexpr Color NoColor = 0xFFFFFFFF;
-
-struct NativeWindowCloser {
-    void operator()(NativeWindow* window) const noexcept { window->Close(); }
+struct WindowCloser {
+    void operator()(Window* window) const noexcept { window->Close(); }
 };
-using NativeWindowPtr = std::unique_ptr<NativeWindow, NativeWindowCloser>;
+using WindowPtr = std::unique_ptr<Window, WindowCloser>;
 
 // Where and how large a new window is to be: the client area's size and the outer corner.
 struct WindowPlace {
@@ -98,9 +109,12 @@ struct WindowPlace {
     std::int32_t clientWidth = 0, clientHeight = 0;
 };
 
-// The backend's window for a form, hidden; raises forms::Error when it cannot be made. `look`
-// and `events` outlive it.
-NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
-                                   WindowEvents& events);
+// A window for a form, hidden; raises forms::Error when it cannot be made. `look` and `events`
+// outlive it.
+WindowPtr CreateWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+                       WindowEvents& events);
 
-} // namespace forms
+// The live window the system knows by `handle`; null for 0 or a window gone.
+Window* FindWindow(std::uintptr_t handle) noexcept;
+
+} // namespace forms::platform

@@ -1,9 +1,9 @@
-#include "image_files.h"
+#include "forms/image_files.h"
 
 #include "forms/errors.h"
 
 
-namespace forms::x11 {
+namespace forms {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::vector<DecodedIcon> DecodeIcons(std::span<const unsigned char> file)
     return icons;
 }
 
-} // namespace forms::x11
+} // namespace forms

@@ -1,13 +1,12 @@
-#include "forms/application.h"
+// The running program on a POSIX system: its path, its lock and its folders.
+#include "forms/platform/program.h"
 
 #include "forms/display_names.h"
 #include "forms/errors.h"
 #include "forms/file_names.h"
-#include "forms/text.h"
-#include "desktop.h"
-#include "display.h"
-#include "event_loop.h"
-#include "report.h"
+#include "forms/platform/desktop.h"
+#include "forms/platform/report.h"
+#include "forms/platform/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,18 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace forms {
-
-Application App;
-ScreenObject Screen;
-
-using x11::Complain;
-using x11::Failure;
-using x11::Say;
+namespace forms::platform {
 
 namespace {
-
-constexpr float TwipsPerPixel = 15;  // 96 dpi, what the Windows build always sees
 
 // Says once that the program's own path cannot be read, and what that costs.
 [[noreturn]] void CannotReadOwnPath(int error)
@@ -44,7 +34,7 @@ constexpr float TwipsPerPixel = 15;  // 96 dpi, what the Windows build always se
     throw Error("cannot find the executable's path");
 }
 
-std::wstring ExecutableFile()
+std::wstring ReadExecutableFile()
 {
     std::string buffer(256, '\0');
     // The link's length is not known beforehand; a result that fills the buffer may be cut.
@@ -66,7 +56,7 @@ std::wstring ExecutableFile()
 std::wstring LockName()
 {
     try {
-        return App.EXEName();
+        return NameWithoutExtension(ExecutableFile(), L"/");
     } catch (const Error&) {
         return NameWithoutExtension(FromAnsi(program_invocation_short_name), L"/");
     }
@@ -125,7 +115,7 @@ std::string LockFolder(const std::wstring& name)
 // first, so that a server that does not answer never keeps the lock from the next start.
 bool AnotherCopyHoldsTheLock()
 {
-    const std::string display = x11::DisplayName();
+    const std::string display = SessionName();
     const std::wstring name = LockName();
     const std::string file = LockFolder(name) + "/forms-instance-" + ToAnsi(UpperCase(name)) + "-" +
                              DisplayKey(display) + ".lock";
@@ -156,76 +146,25 @@ std::wstring UserConfigFolder()
 
 } // namespace
 
-std::wstring Application::Path()
+std::wstring ExecutableFile()
 {
-    const std::wstring file = ExecutableFile();
-    const std::size_t start = NameStart(file, L"/");
-    if (start <= 1)
-        return std::wstring(1, PathSeparator());
-    return file.substr(0, start - 1);
+    return ReadExecutableFile();
 }
 
-std::wstring Application::EXEName()
+bool AnotherCopyRuns()
 {
-    return NameWithoutExtension(ExecutableFile(), L"/");
+    return AnotherCopyHoldsTheLock();
 }
 
-bool Application::PrevInstance()
-{
-    static std::optional<bool> answer;
-    if (!answer)
-        answer = AnotherCopyHoldsTheLock();
-    return *answer;
-}
-
-bool Application::PathWritable()
+bool FolderWritable(const std::wstring& folder)
 {
     // The effective user's rights, as a file would be created with; a read-only mount counts too.
-    return faccessat(AT_FDCWD, ToAnsi(Path()).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return faccessat(AT_FDCWD, ToAnsi(folder).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-std::wstring Application::UserSettingsPath(const std::wstring&)
+std::wstring UserSettingsFolder(const std::wstring&, const std::wstring& exeName)
 {
-    return UserConfigFolder() + L"/" + LowerCase(EXEName());
+    return UserConfigFolder() + L"/" + LowerCase(exeName);
 }
 
-float ScreenObject::Width()
-{
-    const RECT monitor = x11::PrimaryDesktopMonitor().area;
-    return static_cast<float>(monitor.right - monitor.left) * TwipsPerPixelX();
-}
-
-float ScreenObject::Height()
-{
-    const RECT monitor = x11::PrimaryDesktopMonitor().area;
-    return static_cast<float>(monitor.bottom - monitor.top) * TwipsPerPixelY();
-}
-
-float ScreenObject::TwipsPerPixelX()
-{
-    return TwipsPerPixel;
-}
-
-float ScreenObject::TwipsPerPixelY()
-{
-    return TwipsPerPixel;
-}
-
-void DoEvents()
-{
-    x11::DispatchPending();
-    x11::RaiseDueTimers();
-    if (xcb_connection_t* connection = x11::OpenedConnection())
-        x11::FlushRequests(connection);
-}
-
-void End()
-{
-    // Flushing is not enough: a server that sees the connection closed may drop requests it has
-    // not read yet.
-    if (xcb_connection_t* connection = x11::OpenedConnection())
-        x11::Sync(connection);
-    std::_Exit(x11::ExitStatus());
-}
-
-} // namespace forms
+} // namespace forms::platform

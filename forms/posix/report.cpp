@@ -1,16 +1,19 @@
-#include "report.h"
+#include "forms/platform/report.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
-namespace forms::x11 {
+namespace forms::platform {
 
 namespace {
 
-int status = 0;
-std::string lastComplaint;  // the same failure twice in a row is said once
+struct Reports {
+    int status = 0;
+    std::string lastComplaint;  // the same failure twice in a row is said once
+};
+Reports reports;
 
 } // namespace
 
@@ -35,20 +38,20 @@ void Say(std::string_view text) noexcept
 
 void Complain(std::string_view text) noexcept
 {
-    status = 1;
-    if (text == lastComplaint)
+    reports.status = 1;
+    if (text == reports.lastComplaint)
         return;
     Say(text);
     try {
-        lastComplaint = text;
+        reports.lastComplaint = text;
     } catch (...) {
-        lastComplaint.clear();
+        reports.lastComplaint.clear();
     }
 }
 
 int ExitStatus() noexcept
 {
-    return status;
+    return reports.status;
 }
 
 std::string Failure(std::string_view path, int error)
@@ -56,4 +59,4 @@ std::string Failure(std::string_view path, int error)
     return std::string(path) + ": " + std::strerror(error);
 }
 
-} // namespace forms::x11
+} // namespace forms::platform

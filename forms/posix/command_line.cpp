@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "forms/posix/command_line.h"
 
 #include "version.h"
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace forms::x11 {
+namespace forms::posix {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<int> AnswerCommandLine(int argc, char** argv)
     return 2;
 }
 
-} // namespace forms::x11
+} // namespace forms::posix

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace forms::x11 {
+namespace forms {
 
 // The pixels of a .bmp file, read where the file holds them: the file outlives this.
 class BitmapPixels {
@@ -38,4 +38,4 @@ struct DecodedIcon {
 // pixel; those it cannot read (PNG, damaged) are left out.
 std::vector<DecodedIcon> DecodeIcons(std::span<const unsigned char> file);
 
-} // namespace forms::x11
+} // namespace forms

@@ -1,10 +1,10 @@
 #pragma once
-// What the program says on stderr: nothing while all goes well, one line for each thing it
-// could not do, naming the path and the reason.
+// What the program says on stderr natively: nothing while all goes well, one line for each
+// thing it could not do, naming the path and the reason. A Windows GUI program says nothing.
 #include <string>
 #include <string_view>
 
-namespace forms::x11 {
+namespace forms::platform {
 
 // One line, "program: text", that changes nothing else.
 void Say(std::string_view text) noexcept;
@@ -12,8 +12,7 @@ void Say(std::string_view text) noexcept;
 void Complain(std::string_view text) noexcept;
 // What the program ends with: 0, or 1 once something was complained of.
 int ExitStatus() noexcept;
-
-// "path: reason" for a failed call, the reason from errno as it stands.
+// "path: reason" for a failed call, the reason from the error number.
 std::string Failure(std::string_view path, int error);
 
-} // namespace forms::x11
+} // namespace forms::platform

@@ -9,7 +9,7 @@
 // not a regular one, and a write that fails says on stderr where and why.
 #include "winapi.h"
 
-#include "report.h"
+#include "forms/platform/report.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -397,7 +397,7 @@ bool FollowLinks(std::string& path)
 BOOL Refused(const std::string& path, const char* reason) noexcept
 {
     try {
-        forms::x11::Complain("cannot write " + path + ": " + reason);
+        forms::platform::Complain("cannot write " + path + ": " + reason);
     } catch (...) {
     }
     return FALSE;

@@ -1,0 +1,16 @@
+#pragma once
+// The message loop's parts: the program's main loop, DoEvents and a drag each put them together.
+namespace forms::platform {
+
+// Handles every event that has arrived and raises every timer that is due, without waiting.
+void DispatchPending();
+// Sends what is buffered, then sleeps until an event arrives or a timer falls due.
+void WaitForWork();
+// Sends what is buffered.
+void Flush() noexcept;
+// Whether any window is left for the loop to serve.
+bool HasWindows() noexcept;
+// Carries out what was asked of the system, then ends the process with ExitStatus().
+[[noreturn]] void Exit() noexcept;
+
+} // namespace forms::platform

@@ -1,0 +1,18 @@
+#pragma once
+// The running program as the system knows it.
+#include <string>
+
+namespace forms::platform {
+
+// The executable's full path; raises forms::Error when the system cannot tell.
+std::wstring ExecutableFile();
+// True when another copy of this program holds the session's lock already; this copy then holds
+// none. Asked once a run. Raises forms::Error when it cannot tell.
+bool AnotherCopyRuns();
+// Whether the user may create files in the folder.
+bool FolderWritable(const std::wstring& folder);
+// The folder where this user's settings of the program go when it cannot keep them beside
+// itself (not created here); `product` names it where the system's rules name it by product.
+std::wstring UserSettingsFolder(const std::wstring& product, const std::wstring& exeName);
+
+} // namespace forms::platform
