@@ -96,12 +96,12 @@ struct Form::State final : platform::WindowEvents {
     }
 
     // Where held drawing goes: the pixels Point reads, or the screen's finer ones (ScreenScale).
-    enum Target { Image, Screen };
+    enum Target { ToImage, ToScreen };
     struct Send {
         State& state;
         void operator()(int target, Color color, std::span<const Span> spans) const
         {
-            if (target == Screen)
+            if (target == ToScreen)
                 state.window->FillScreenSpans(color, spans);
             else
                 state.window->FillSpans(color, spans);
@@ -187,7 +187,7 @@ void Form::RemoveTimer(const Timer& timer) noexcept
         state_->window->StopTimer(timer.id_);
 }
 
-HWND Form::hWnd()
+HWND__* Form::hWnd()
 {
     // Never looked into: the Windows functions find the window by it.
     return reinterpret_cast<HWND__*>(Loaded().window->Handle());
@@ -340,17 +340,17 @@ void Form::Circle(float x, float y, float radius, Color color)
         }
     };
     const CircleMemory::Spans image = state.circles.Circle(cx, cy, r, solid, area.width, area.height);
-    fill(State::Image, color & 0xFFFFFFu, image.outline);
+    fill(State::ToImage, color & 0xFFFFFFu, image.outline);
     if (solid)
-        fill(State::Image, state.fillColor, image.inside);
+        fill(State::ToImage, state.fillColor, image.inside);
     if (scale != 1) {
         // The same circle about the centre of its pixel, at the screen's resolution.
         const CircleMemory::Spans screen =
             state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, area.width * scale,
                                  area.height * scale);
-        fill(State::Screen, color & 0xFFFFFFu, screen.outline);
+        fill(State::ToScreen, color & 0xFFFFFFu, screen.outline);
         if (solid)
-            fill(State::Screen, state.fillColor, screen.inside);
+            fill(State::ToScreen, state.fillColor, screen.inside);
     }
     if (sent)
         state.window->EndDrawing();
