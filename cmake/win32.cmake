@@ -10,6 +10,6 @@ set_source_files_properties(face/glimmerkin.rc PROPERTIES OBJECT_DEPENDS
   "${PROJECT_SOURCE_DIR}/face/glimmerkin.manifest;${PROJECT_SOURCE_DIR}/face/assets/face.ico;${PROJECT_SOURCE_DIR}/face/assets/face.bmp")
 
 add_executable(Glimmerkin WIN32 forms/win32/entry.cpp forms/library_replacements.cpp)
-target_link_libraries(Glimmerkin PRIVATE program program_resources strict -s)
+target_link_libraries(Glimmerkin PRIVATE program forms program_resources strict -s)
 set_target_properties(Glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(program_target Glimmerkin)

@@ -154,7 +154,7 @@ Form::State& Form::Loaded()
                             RoundToInt32(static_cast<double>(definition_.Top) / state->twipsY),
                             RoundToInt32(static_cast<double>(definition_.ClientWidth) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.ClientHeight) / state->twipsY)};
-    state->window = platform::CreateWindow(definition_, place, state->look, *state);
+    state->window = platform::MakeWindow(definition_, place, state->look, *state);
     state_ = std::move(state);
     for (const Timer* timer : timers_)
         if (timer->Interval() > 0)  // an interval of 0 means the timer is off

@@ -1,15 +1,14 @@
 #include "forms/main_loop.h"
 
-#include "forms/application.h"
 #include "forms/platform/events.h"
 #include "forms/platform/report.h"
 
 namespace forms {
 
-int RunProgram() noexcept
+int RunProgram(void (*start)()) noexcept
 {
     try {
-        Main();
+        start();
     } catch (...) {
         // An error leaving Main ends it like any other procedure's; the windows it made live on.
     }

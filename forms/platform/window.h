@@ -111,10 +111,10 @@ struct WindowPlace {
 
 // A window for a form, hidden; raises forms::Error when it cannot be made. `look` and `events`
 // outlive it.
-WindowPtr CreateWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
                        WindowEvents& events);
 
 // The live window the system knows by `handle`; null for 0 or a window gone.
-Window* FindWindow(std::uintptr_t handle) noexcept;
+Window* WindowByHandle(std::uintptr_t handle) noexcept;
 
 } // namespace forms::platform

@@ -1,5 +1,6 @@
 // A form's window on Windows: a window of our own class, with the persistent image of AutoRedraw.
-#include "forms/native_window.h"
+#include "forms/form.h"
+#include "forms/platform/window.h"
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
@@ -7,6 +8,7 @@
 #include "span_fill.h"
 
 #include <algorithm>
+#include <cwchar>
 
 namespace forms {
 
@@ -83,25 +85,34 @@ std::int32_t FormWindows() noexcept
 
 namespace {
 
-class FormWindow final : public NativeWindow {
+using platform::Look;
+using platform::NoColor;
+using platform::WindowEvents;
+using platform::WindowPlace;
+
+class FormWindow final : public platform::Window {
 public:
-    FormWindow(const FormLook& look, WindowEvents& events) noexcept : look_(look), events_(events) {}
+    FormWindow(const Look& look, WindowEvents& events) noexcept : look_(look), events_(events) {}
     ~FormWindow();
 
     void Create(const FormDefinition& definition, const WindowPlace& place);
 
-    HWND Handle() const noexcept override { return window_; }
+    std::uintptr_t Handle() const noexcept override { return reinterpret_cast<std::uintptr_t>(window_); }
     bool Closed() const noexcept override { return window_ == nullptr; }
     // Windows itself keeps a window destroyed inside its own procedure until the procedure returns.
     void Close() noexcept override { delete this; }
 
-    RECT Outer() const override;
+    Rect Outer() const override;
     Extent OuterSize() const override;
     Extent ClientSize() const noexcept override;
     void Move(std::int32_t left, std::int32_t top) override;
-    std::vector<RECT> FaceRects() const override;
-    std::vector<RECT> WorkAreas() const override;
+    void Resize(std::int32_t width, std::int32_t height) override;
+    void SetTopmost() override;
     void Show() override;
+
+    bool SetShape(const std::vector<Rect>* rects) override;
+    const std::vector<Rect>* Shape() const noexcept override;
+    void Drag() override;
 
     void PictureChanged() override;
     void AutoRedrawChanging(bool on) override;
@@ -125,13 +136,14 @@ private:
     void Paint(HWND hwnd);
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
 
-    const FormLook& look_;
+    const Look& look_;
     WindowEvents& events_;
     HWND window_ = nullptr;
     HDC dc_ = nullptr;        // the window's own, for good (CS_OWNDC)
     bool created_ = false;    // CreateWindowEx has returned
     bool releasing_ = false;  // the form destroys its window itself: that ends nothing
     bool floats_ = false;     // never activated: neither shown nor clicked takes the keyboard
+    mutable std::vector<Rect> shape_;  // what Shape last read
     std::unique_ptr<Image> image_;  // while AutoRedraw is on and the client area is not empty
     win32::SpanFill fill_;
     // What the drawing since the last EndDrawing covered, to be shown from the image.
@@ -296,17 +308,17 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
     return DefWindowProcW(hwnd, message, w, l);
 }
 
-RECT FormWindow::Outer() const
+Rect FormWindow::Outer() const
 {
     RECT rect{};
     if (!GetWindowRect(window_, &rect))
         throw Error("cannot read the window's position");
-    return rect;
+    return Rect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
 Extent FormWindow::OuterSize() const
 {
-    const RECT rect = Outer();
+    const Rect rect = Outer();
     return Extent{Subtract(rect.right, rect.left), Subtract(rect.bottom, rect.top)};
 }
 
@@ -323,14 +335,60 @@ void FormWindow::Move(std::int32_t left, std::int32_t top)
     SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::vector<RECT> FormWindow::FaceRects() const
+void FormWindow::Resize(std::int32_t width, std::int32_t height)
 {
-    return win32::RegionRects(window_);
+    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::vector<RECT> FormWindow::WorkAreas() const
+void FormWindow::SetTopmost()
 {
-    return win32::WorkAreas();
+    SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool FormWindow::SetShape(const std::vector<Rect>* rects)
+{
+    HRGN region = nullptr;
+    if (rects) {
+        region = CreateRectRgn(0, 0, 0, 0);
+        if (!region)
+            return false;
+        for (const Rect& r : *rects) {
+            const HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            if (part) {
+                CombineRgn(region, region, part, RGN_OR);
+                DeleteObject(part);
+            }
+        }
+    }
+    if (SetWindowRgn(window_, region, TRUE))
+        return true;
+    if (region)
+        DeleteObject(region);
+    return false;
+}
+
+// Asked of the window each time: the program sets its region through Windows itself.
+const std::vector<Rect>* FormWindow::Shape() const noexcept
+{
+    try {
+        const HRGN region = CreateRectRgn(0, 0, 0, 0);
+        if (!region)
+            return nullptr;
+        const bool has = GetWindowRgn(window_, region) != ERROR;
+        DeleteObject(region);
+        if (!has)
+            return nullptr;
+        shape_ = win32::RegionRects(window_);
+        return &shape_;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void FormWindow::Drag()
+{
+    ReleaseCapture();
+    SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 void FormWindow::Show()
@@ -351,7 +409,7 @@ void FormWindow::PaintBackground(HDC target, SIZE size) const
     if (shownWidth > 0 && shownHeight > 0) {
         const HDC source = CreateCompatibleDC(target);
         if (source) {
-            const HGDIOBJ original = SelectObject(source, picture.native()->bitmap);
+            const HGDIOBJ original = SelectObject(source, static_cast<const win32::Bitmap*>(picture.Image())->bitmap);
             BitBlt(target, 0, 0, shownWidth, shownHeight, source, 0, 0, SRCCOPY);
             SelectObject(source, original);
             DeleteDC(source);
@@ -489,12 +547,24 @@ void FormWindow::StopTimer(std::uintptr_t id) noexcept
 
 } // namespace
 
-NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
-                                   WindowEvents& events)
+namespace platform {
+
+WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+                       WindowEvents& events)
 {
-    NativeWindowPtr window(new FormWindow(look, events));
+    WindowPtr window(new FormWindow(look, events));
     static_cast<FormWindow&>(*window).Create(definition, place);
     return window;
 }
 
+Window* WindowByHandle(std::uintptr_t handle) noexcept
+{
+    const HWND window = reinterpret_cast<HWND>(handle);
+    wchar_t name[sizeof ClassName / sizeof ClassName[0] + 1] = {};
+    if (!window || !GetClassNameW(window, name, sizeof name / sizeof name[0]) || std::wcscmp(name, ClassName) != 0)
+        return nullptr;
+    return reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+} // namespace platform
 } // namespace forms

@@ -1,43 +1,43 @@
 #pragma once
 // What the Windows backend's parts share with each other, and nothing else sees.
-#include "forms/picture.h"
-#include "winapi.h"
+#include "forms/geometry.h"
+#include "forms/platform/image.h"
+
+#include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace forms {
+namespace forms::win32 {
 
-struct Picture::Native {
-    Native(HBITMAP handle, std::int32_t w, std::int32_t h) noexcept : bitmap(handle), width(w), height(h) {}
-    ~Native() { DeleteObject(bitmap); }
-    Native(const Native&) = delete;
-    Native& operator=(const Native&) = delete;
+// A picture as a GDI bitmap.
+class Bitmap final : public platform::Image {
+public:
+    Bitmap(HBITMAP handle, std::int32_t width, std::int32_t height) noexcept : Image(width, height), bitmap(handle) {}
+    ~Bitmap() override { DeleteObject(bitmap); }
 
-    HBITMAP bitmap;
-    std::int32_t width;
-    std::int32_t height;
+    std::uint32_t Handle() const noexcept override
+    {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(bitmap));
+    }
+
+    const HBITMAP bitmap;
 };
-
-namespace win32 {
 
 // Form windows that exist now; the message loop has nothing to wait for without one.
 std::int32_t FormWindows() noexcept;
 
-// The work area of every monitor.
-std::vector<RECT> WorkAreas();
 // The window's region in window coordinates; empty for a window without one.
-std::vector<RECT> RegionRects(HWND window);
+std::vector<Rect> RegionRects(HWND window);
 
 // Pixel colours as a 32-bit DIB holds them (0x00RRGGBB) and as the run time speaks them.
-constexpr std::uint32_t ToDibPixel(Color color) noexcept
+constexpr std::uint32_t ToDibPixel(std::uint32_t color) noexcept
 {
     return ((color & 0xFFu) << 16) | (color & 0xFF00u) | ((color >> 16) & 0xFFu);
 }
-constexpr Color FromDibPixel(std::uint32_t pixel) noexcept
+constexpr std::uint32_t FromDibPixel(std::uint32_t pixel) noexcept
 {
     return ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
 }
 
-} // namespace win32
-} // namespace forms
+} // namespace forms::win32

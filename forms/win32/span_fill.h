@@ -1,7 +1,7 @@
 #pragma once
 // Rows of one colour gathered and filled together: one region and one fill for many of them,
 // where a PatBlt each would be a call into the system each.
-#include "winapi.h"
+#include <windows.h>
 
 namespace forms::win32 {
 

@@ -1,7 +1,7 @@
 #include "forms/platform/text.h"
 
 #include "forms/errors.h"
-#include "winapi.h"
+#include <windows.h>
 
 #include <climits>
 

@@ -12,7 +12,7 @@ namespace {
 // The handle is the platform's number for the window, never looked into.
 forms::platform::Window* Live(HWND window) noexcept
 {
-    return forms::platform::FindWindow(reinterpret_cast<std::uintptr_t>(window));
+    return forms::platform::WindowByHandle(reinterpret_cast<std::uintptr_t>(window));
 }
 
 } // namespace

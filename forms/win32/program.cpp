@@ -1,0 +1,88 @@
+// The running program as Windows knows it.
+#include "forms/platform/program.h"
+
+#include "forms/errors.h"
+#include "forms/file_names.h"
+#include "forms/platform/text.h"
+
+#include <windows.h>
+
+namespace forms::platform {
+
+namespace {
+
+std::wstring ModuleFile()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    // A path that does not fit comes back cut to the buffer; the longest path Windows knows
+    // is about 32767 characters.
+    while (buffer.size() <= 65536) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0)
+            throw Error("cannot find the executable's path");
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    throw Error("the executable's path is too long");
+}
+
+} // namespace
+
+std::wstring ExecutableFile()
+{
+    return ModuleFile();
+}
+
+bool AnotherCopyRuns()
+{
+    // The name is the program's, so copies started from other folders count too; the handle
+    // stays open until the process ends, and the kernel closes it then.
+    const std::wstring name = L"Local\\forms-instance-" + UpperCase(NameWithoutExtension(ModuleFile(), L"\\/"));
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+        throw Error("cannot create the instance mutex");
+    return GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool FolderWritable(const std::wstring& folder)
+{
+    // Windows keeps no simple answer to "may I create files here": try it. The probe is hidden,
+    // and the system removes it as it is closed, or when the process ends whatever way.
+    std::wstring probe = folder;
+    if (probe.empty() || probe.back() != L'\\')
+        probe += L'\\';
+    // The process's id keeps copies started at once apart; written by hand, as the wide
+    // formatting functions would add to the program a tenth of its size.
+    probe += L"~forms-";
+    for (DWORD id = GetCurrentProcessId(); id != 0 || probe.back() == L'-'; id /= 10)
+        probe += static_cast<wchar_t>(L'0' + id % 10);
+    probe += L".tmp";
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                    nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS;  // someone could create it, so can we
+}
+
+// Read from the environment, not asked of the shell: the program imports no shell32.
+std::wstring UserSettingsFolder(const std::wstring& product, const std::wstring&)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n >= buffer.size()) {
+        buffer.resize(n);
+        n = GetEnvironmentVariableW(L"APPDATA", buffer.data(), n);
+    }
+    if (n == 0 || n >= buffer.size())
+        throw Error("APPDATA names no folder");
+    buffer.resize(n);
+    return buffer + L"\\" + product;
+}
+
+} // namespace forms::platform
