@@ -1,6 +1,7 @@
 #pragma once
 // What the program says on stderr natively: nothing while all goes well, one line for each
-// thing it could not do, naming the path and the reason. A Windows GUI program says nothing.
+// thing it could not do, naming the path and the reason. A Windows GUI program says nothing:
+// there, ExitStatus alone is supplied.
 #include <string>
 #include <string_view>
 

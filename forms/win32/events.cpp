@@ -1,10 +1,9 @@
-// The message loop's parts on Windows, and what the program says: nothing, as a GUI program.
+// The message loop's parts on Windows.
 #include "forms/platform/events.h"
 #include "forms/platform/report.h"
 
 #include "native.h"
 
-#include <cstring>
 
 namespace forms::platform {
 
@@ -40,15 +39,10 @@ void Exit() noexcept
     ExitProcess(0);
 }
 
-void Say(std::string_view) noexcept {}
-void Complain(std::string_view) noexcept {}
+// A GUI program has nowhere to say anything: it never complains, so it ends with 0.
 int ExitStatus() noexcept
 {
     return 0;
-}
-std::string Failure(std::string_view path, int error)
-{
-    return std::string(path) + ": " + std::strerror(error);
 }
 
 } // namespace forms::platform
