@@ -1,10 +1,8 @@
-#include "event_loop.h"
-
-#include "desktop.h"
-#include "display.h"
-#include "events.h"
+// The message loop's parts: the events from the server, one at a time, and what kind each is and
+// for which window; the timers; the wait for either; and freeing windows only between handlers.
 #include "form_window.h"
-#include "pointer.h"
+
+#include "forms/platform/events.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +11,63 @@
 
 namespace forms::x11 {
 
+
+namespace {
+
+template <class Kind>
+const Kind& As(const xcb_generic_event_t& event) noexcept
+{
+    return reinterpret_cast<const Kind&>(event);
+}
+
+} // namespace
+
+Event NextEvent(xcb_connection_t* c, bool read) noexcept
+{
+    Event& held = State().held;
+    if (held)
+        return std::move(held);
+    return Event(read ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c));
+}
+
+bool EventWaiting(xcb_connection_t* c) noexcept
+{
+    Event& held = State().held;
+    if (!held)
+        held.reset(xcb_poll_for_queued_event(c));
+    return held != nullptr;
+}
+
+std::uint8_t EventType(const xcb_generic_event_t& event) noexcept
+{
+    return event.response_type & 0x7F;  // the high bit marks an event a client sent
+}
+
+xcb_window_t EventWindow(const xcb_generic_event_t& event) noexcept
+{
+    switch (EventType(event)) {
+    case XCB_EXPOSE: return As<xcb_expose_event_t>(event).window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: return As<xcb_button_press_event_t>(event).event;
+    case XCB_MOTION_NOTIFY: return As<xcb_motion_notify_event_t>(event).event;
+    case XCB_CONFIGURE_NOTIFY: return As<xcb_configure_notify_event_t>(event).event;
+    case XCB_GRAVITY_NOTIFY: return As<xcb_gravity_notify_event_t>(event).event;
+    case XCB_MAP_NOTIFY: return As<xcb_map_notify_event_t>(event).event;
+    case XCB_UNMAP_NOTIFY: return As<xcb_unmap_notify_event_t>(event).event;
+    case XCB_REPARENT_NOTIFY: return As<xcb_reparent_notify_event_t>(event).event;
+    case XCB_DESTROY_NOTIFY: return As<xcb_destroy_notify_event_t>(event).event;
+    case XCB_CLIENT_MESSAGE: return As<xcb_client_message_event_t>(event).window;
+    case XCB_PROPERTY_NOTIFY: return As<xcb_property_notify_event_t>(event).window;
+    default: return XCB_WINDOW_NONE;
+    }
+}
+
+
+
 std::optional<Clock::time_point> EarliestDue() noexcept
 {
     std::optional<Clock::time_point> earliest;
-    for (const HWND__* window : Windows())
+    for (const WindowRecord* window : State().windows)
         for (const TimerSlot& slot : window->timers)
             if (!earliest || slot.due < *earliest)
                 earliest = slot.due;
@@ -33,10 +84,7 @@ Clock::time_point NextDue(const TimerSlot& slot, Clock::time_point now)
     return slot.start + ticks * slot.interval;
 }
 
-std::int32_t scopes = 0;
-std::vector<std::unique_ptr<FormWindow>> retired;
-
-TimerSlot* FindSlot(HWND__& window, std::uintptr_t id) noexcept
+TimerSlot* FindSlot(WindowRecord& window, std::uintptr_t id) noexcept
 {
     for (TimerSlot& slot : window.timers)
         if (slot.id == id)
@@ -44,32 +92,30 @@ TimerSlot* FindSlot(HWND__& window, std::uintptr_t id) noexcept
     return nullptr;
 }
 
-// What the last wait learnt of the connection, for the pass that follows it.
-enum class Socket { Unknown, Quiet, Readable };
-Socket seen = Socket::Unknown;
-
 } // namespace
 
 HandlerScope::HandlerScope() noexcept
 {
-    ++scopes;
+    ++State().handlerScopes;
 }
 
 HandlerScope::~HandlerScope()
 {
-    if (--scopes > 0)
+    Backend& b = State();
+    if (--b.handlerScopes > 0)
         return;
     // Freeing a form window runs no handler, so nothing joins the list meanwhile.
-    std::vector<std::unique_ptr<FormWindow>> gone = std::move(retired);
-    retired.clear();
+    std::vector<std::unique_ptr<FormWindow>> gone = std::move(b.retired);
+    b.retired.clear();
 }
 
 void Retire(std::unique_ptr<FormWindow> form) noexcept
 {
-    if (scopes == 0)
+    Backend& b = State();
+    if (b.handlerScopes == 0)
         return;  // freed here and now
     try {
-        retired.push_back(std::move(form));
+        b.retired.push_back(std::move(form));
     } catch (...) {
         // Without room to keep it, the window had best leak rather than be freed under a handler.
         static_cast<void>(form.release());
@@ -83,7 +129,7 @@ void Handle(const xcb_generic_event_t& event)
     // The errors of requests made without a reply: what failed is left as it was.
     if (event.response_type == 0 || HeardByPointer(event))
         return;
-    if (HWND__* window = FindWindow(EventWindow(event))) {
+    if (WindowRecord* window = FindRecordOf(EventWindow(event))) {
         const HandlerScope scope;
         Dispatch(*window, event);
     } else {
@@ -93,10 +139,10 @@ void Handle(const xcb_generic_event_t& event)
 
 } // namespace
 
-void DispatchPending()
+void DispatchEvents()
 {
     xcb_connection_t* c = OpenedConnection();
-    const Socket socket = std::exchange(seen, Socket::Unknown);
+    const Socket socket = std::exchange(State().seen, Socket::Unknown);
     BeginPass(socket == Socket::Quiet);
     if (!c)
         return;
@@ -124,21 +170,21 @@ void RaiseDueTimers()
     // Handlers may make and take down windows and timers: what is due is settled first, by
     // numbers that stay with a window and a timer, and each is looked up again after every tick.
     // A program's few timers are listed on the stack, so that a tick allocates nothing.
-    using Due = std::pair<std::uint64_t, std::uintptr_t>;
+    using Due = std::pair<std::uintptr_t, std::uintptr_t>;
     std::array<Due, 16> few;
     std::size_t count = 0;
     std::vector<Due> many;
-    for (const HWND__* window : Windows())
+    for (const WindowRecord* window : State().windows)
         for (const TimerSlot& slot : window->timers)
             if (slot.due <= now) {
                 if (count < few.size())
-                    few[count++] = Due{window->serial, slot.id};
+                    few[count++] = Due{window->handle, slot.id};
                 else
-                    many.emplace_back(window->serial, slot.id);
+                    many.emplace_back(window->handle, slot.id);
             }
     for (std::size_t i = 0; i < count + many.size(); ++i) {
-        const auto [serial, id] = i < count ? few[i] : many[i - count];
-        HWND__* window = FindWindowBySerial(serial);
+        const auto [handle, id] = i < count ? few[i] : many[i - count];
+        WindowRecord* window = FindRecord(handle);
         TimerSlot* slot = window ? FindSlot(*window, id) : nullptr;
         if (!slot)
             continue;
@@ -147,18 +193,19 @@ void RaiseDueTimers()
             const HandlerScope scope;
             RaiseTimer(*window, id);
         }
-        window = FindWindowBySerial(serial);
+        window = FindRecord(handle);
         slot = window ? FindSlot(*window, id) : nullptr;
         if (slot)
             slot->due = NextDue(*slot, Clock::now());
     }
 }
 
-void WaitForWork(std::optional<Clock::duration> longest)
+void Wait(std::optional<Clock::duration> longest)
 {
     xcb_connection_t* c = OpenedConnection();
+    Socket& seen = State().seen;
     if (c) {
-        FlushRequests(c);
+        xcb_flush(c);
         if (EventWaiting(c)) {
             seen = Socket::Unknown;
             return;
@@ -185,3 +232,29 @@ void WaitForWork(std::optional<Clock::duration> longest)
 }
 
 } // namespace forms::x11
+
+namespace forms::platform {
+
+void DispatchPending()
+{
+    x11::DispatchEvents();
+    x11::RaiseDueTimers();
+}
+
+void WaitForWork()
+{
+    x11::Wait(std::nullopt);
+}
+
+void Flush() noexcept
+{
+    if (xcb_connection_t* connection = x11::OpenedConnection())
+        xcb_flush(connection);
+}
+
+bool HasWindows() noexcept
+{
+    return !x11::State().windows.empty();
+}
+
+} // namespace forms::platform

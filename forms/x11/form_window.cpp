@@ -2,13 +2,10 @@
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
-#include "desktop.h"
-#include "display.h"
-#include "events.h"
-#include "forms/winapi_x11/region.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace forms::x11 {
 
@@ -18,6 +15,19 @@ namespace {
 // these are the usual desktop values.
 constexpr unsigned long DoubleClickMilliseconds = 400;
 constexpr int DoubleClickPixels = 4;
+
+// The protocol's rectangles have 16-bit corners and sizes: what lies beyond cannot show anyway.
+// The shape is in the program's pixels, the window's in the screen's.
+xcb_rectangle_t ToXRectangle(const Rect& rect, std::int64_t scale) noexcept
+{
+    constexpr std::int64_t low = std::numeric_limits<short>::min(), high = std::numeric_limits<short>::max();
+    const std::int64_t left = std::clamp<std::int64_t>(rect.left * scale, low, high);
+    const std::int64_t top = std::clamp<std::int64_t>(rect.top * scale, low, high);
+    const std::int64_t right = std::clamp<std::int64_t>(rect.right * scale, left, left + std::numeric_limits<unsigned short>::max());
+    const std::int64_t bottom = std::clamp<std::int64_t>(rect.bottom * scale, top, top + std::numeric_limits<unsigned short>::max());
+    return xcb_rectangle_t{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                           static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top)};
+}
 
 } // namespace
 
@@ -51,10 +61,10 @@ void SpanBatch::Send() noexcept
     count_ = 0;
 }
 
-void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+void FormWindow::Create(const FormDefinition& definition, const platform::WindowPlace& place)
 {
     format_ = ScreenFormat();
-    window_ = CreateFormWindow(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
+    window_ = CreateRecord(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
                                std::max(place.clientHeight, 0));
     RenewBuffers(false);
 }
@@ -124,15 +134,16 @@ void FormWindow::RenewBuffers(bool keepDrawing)
 
 void FormWindow::RenewBare()
 {
-    barePicture_.Reset(window_->connection, window_->id, window_->gc, screenWidth_, screenHeight_,
+    barePicture_.Reset(State().connection, window_->id, window_->gc, screenWidth_, screenHeight_,
                        [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
     staging_.Reset(0, 0);
 }
 
 Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
 {
-    const Picture::Native* shown = look_.picture.native();
-    return shown && x < shown->width && y < shown->height ? shown->At(x, y) : look_.backColor;
+    // Every picture of this backend's is one of its own.
+    const auto* shown = static_cast<const MemoryImage*>(look_.picture.Image());
+    return shown && x < shown->Width() && y < shown->Height() ? shown->At(x, y) : look_.backColor;
 }
 
 // A screen pixel of the bare picture enlarged: each channel weighed between the four nearest of
@@ -185,7 +196,7 @@ void FormWindow::KeepPixels() const
     if (!pixels_.empty() || width_ <= 0 || height_ <= 0)
         return;
     if (!look_.autoRedraw && window_->mapped && scale_ == 1)
-        pixels_ = ReadPixels(window_->connection, window_->id, width_, height_);
+        pixels_ = ReadPixels(State().connection, window_->id, width_, height_);
     if (!pixels_.empty())
         return;
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
@@ -217,7 +228,7 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
         if (staging_.Empty())
             staging_.Reset(screenWidth_, screenHeight_);
         staging_.Store(Shown(), x, y, w, h);
-        staging_.Put(window_->connection, window_->id, window_->gc, x, y, w, h);
+        staging_.Put(State().connection, window_->id, window_->gc, x, y, w, h);
         return;
     }
     barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
@@ -284,7 +295,7 @@ void FormWindow::Dispatch(const xcb_generic_event_t& event)
     case XCB_CLIENT_MESSAGE: {
         // Closed by the user: the form loads anew when next used, as on Windows.
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (message.type == Atoms().wmProtocols && message.format == 32 &&
+        if (message.type == Ewmh().WM_PROTOCOLS && message.format == 32 &&
             message.data.data32[0] == Atoms().wmDeleteWindow)
             window_->TakeDown();
         break;
@@ -309,9 +320,9 @@ void FormWindow::Tick(std::uintptr_t id)
         events_->TimerTick(id);
 }
 
-RECT FormWindow::Outer() const
+Rect FormWindow::Outer() const
 {
-    return WindowRect(*window_);
+    return RecordRect(*window_);
 }
 
 // The frame a window manager may add is its own; the program's outer size is its client size.
@@ -327,23 +338,66 @@ Extent FormWindow::ClientSize() const noexcept
 
 void FormWindow::Move(std::int32_t left, std::int32_t top)
 {
-    MoveWindow(*window_, left, top);
+    MoveRecord(*window_, left, top);
 }
 
-std::vector<RECT> FormWindow::FaceRects() const
+void FormWindow::Resize(std::int32_t width, std::int32_t height)
 {
-    return window_->region ? window_->region->rects : std::vector<RECT>();
+    ResizeRecord(*window_, width, height);
 }
 
-std::vector<RECT> FormWindow::WorkAreas() const
+void FormWindow::SetTopmost()
 {
-    return DesktopWorkAreas();
+    MakeTopmost(*window_);
 }
 
 void FormWindow::Show()
 {
-    MapWindow(*window_);
-    xcb_flush(window_->connection);
+    MapRecord(*window_);
+    xcb_flush(State().connection);
+}
+
+bool FormWindow::SetShape(const std::vector<Rect>* rects)
+{
+    if (!State().inputShape)
+        return false;
+    window_->shape.reset();
+    if (rects)
+        window_->shape = *rects;
+    SendShape();
+    return true;
+}
+
+const std::vector<Rect>* FormWindow::Shape() const noexcept
+{
+    return window_->shape ? &*window_->shape : nullptr;
+}
+
+// Where the window is not drawn it takes no input either: presses there go to what lies
+// beneath. The server redraws what the change uncovers by itself.
+void FormWindow::SendShape()
+{
+    xcb_connection_t* c = State().connection;
+    std::vector<xcb_rectangle_t> rects;
+    const std::int64_t scale = Mapping().Scale();
+    if (window_->shape)
+        for (const Rect& rect : *window_->shape) {
+            const xcb_rectangle_t r = ToXRectangle(rect, scale);
+            if (r.width > 0 && r.height > 0)
+                rects.push_back(r);
+        }
+    for (const xcb_shape_kind_t kind : {XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT}) {
+        if (window_->shape)
+            xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window_->id, 0, 0,
+                                 static_cast<std::uint32_t>(rects.size()), rects.data());
+        else
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window_->id, 0, 0, XCB_PIXMAP_NONE);
+    }
+}
+
+void FormWindow::Drag()
+{
+    DragRecord(*window_);
 }
 
 void FormWindow::PictureChanged()
@@ -389,7 +443,7 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
     // desktop the window takes the screen's spans instead.
     const bool toWindow = window_->mapped && scale_ == 1;
     if (toWindow)
-        spans_.Begin(window_->connection, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(State().connection, window_->id, window_->gc, format_.Pixel(color));
     if (look_.autoRedraw)
         KeepPixels();
     const bool kept = !pixels_.empty();
@@ -407,7 +461,7 @@ void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
 {
     const bool toWindow = window_->mapped;
     if (toWindow)
-        spans_.Begin(window_->connection, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(State().connection, window_->id, window_->gc, format_.Pixel(color));
     for (const Span& span : spans) {
         std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * screenWidth_ + span.left,
                     span.right - span.left + 1, color);
@@ -433,31 +487,43 @@ void FormWindow::StopTimer(std::uintptr_t id) noexcept
                  timers.end());
 }
 
-void Dispatch(HWND__& window, const xcb_generic_event_t& event)
+void Dispatch(WindowRecord& window, const xcb_generic_event_t& event)
 {
     window.form.Dispatch(event);
 }
 
-void ClientResized(FormWindow& form)
+void ClientResized(WindowRecord& window)
 {
-    form.Resized();
+    window.form.Resized();
 }
 
-void RaiseTimer(HWND__& window, std::uintptr_t id)
+void RaiseTimer(WindowRecord& window, std::uintptr_t id)
 {
     window.form.Tick(id);
 }
 
-} // namespace forms::x11
-
-namespace forms {
-
-NativeWindowPtr CreateNativeWindow(const FormDefinition& definition, const WindowPlace& place, const FormLook& look,
-                                   WindowEvents& events)
+void ApplyShape(WindowRecord& window)
 {
-    NativeWindowPtr window(new x11::FormWindow(look, events));
-    static_cast<x11::FormWindow&>(*window).Create(definition, place);
-    return window;
+    if (window.shape && State().inputShape)
+        window.form.SendShape();
 }
 
-} // namespace forms
+} // namespace forms::x11
+
+namespace forms::platform {
+
+WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+                     WindowEvents& events)
+{
+    auto window = std::make_unique<x11::FormWindow>(look, events);
+    window->Create(definition, place);
+    return WindowPtr(window.release());
+}
+
+Window* WindowByHandle(std::uintptr_t handle) noexcept
+{
+    x11::WindowRecord* record = x11::FindRecord(handle);
+    return record ? &record->form : nullptr;
+}
+
+} // namespace forms::platform

@@ -1,8 +1,9 @@
 #pragma once
-// A form's window on X11: the X window, the client area's pixels in memory and the input.
-#include "forms/native_window.h"
-#include "native.h"
-#include "screen_image.h"
+// A form's window on X11: its shape, its drawing (the client area's pixels in memory and on the
+// server) and its input.
+#include "backend.h"
+#include "forms/platform/window.h"
+#include "images.h"
 
 #include <array>
 
@@ -27,24 +28,28 @@ private:
     bool foregroundSet_ = false;
 };
 
-class FormWindow final : public NativeWindow {
+class FormWindow final : public platform::Window {
 public:
-    FormWindow(const FormLook& look, WindowEvents& events) noexcept : look_(look), events_(&events) {}
+    FormWindow(const platform::Look& look, platform::WindowEvents& events) noexcept : look_(look), events_(&events) {}
     ~FormWindow() = default;
 
-    void Create(const FormDefinition& definition, const WindowPlace& place);
+    void Create(const FormDefinition& definition, const platform::WindowPlace& place);
 
-    HWND Handle() const noexcept override { return window_.get(); }
+    std::uintptr_t Handle() const noexcept override { return window_->handle; }
     bool Closed() const noexcept override { return !window_->Live(); }
     void Close() noexcept override;
 
-    RECT Outer() const override;
+    Rect Outer() const override;
     Extent OuterSize() const override;
     Extent ClientSize() const noexcept override;
     void Move(std::int32_t left, std::int32_t top) override;
-    std::vector<RECT> FaceRects() const override;
-    std::vector<RECT> WorkAreas() const override;
+    void Resize(std::int32_t width, std::int32_t height) override;
+    void SetTopmost() override;
     void Show() override;
+
+    bool SetShape(const std::vector<Rect>* rects) override;
+    const std::vector<Rect>* Shape() const noexcept override;
+    void Drag() override;
 
     void PictureChanged() override;
     void AutoRedrawChanging(bool on) override;
@@ -62,6 +67,7 @@ public:
     void Dispatch(const xcb_generic_event_t& event);
     void Resized();
     void Tick(std::uintptr_t id);
+    void SendShape();
 
 private:
     void RenewBuffers(bool keepDrawing);
@@ -76,9 +82,9 @@ private:
     // What the window shows, in the screen's pixels.
     const std::vector<Color>& Shown() const noexcept { return scale_ == 1 ? pixels_ : screenPixels_; }
 
-    const FormLook& look_;
-    WindowEvents* events_;  // none once the form lets go of the window
-    std::unique_ptr<HWND__> window_;
+    const platform::Look& look_;
+    platform::WindowEvents* events_;  // none once the form lets go of the window
+    std::unique_ptr<WindowRecord> window_;
     PixelFormat format_;
 
     // The client area's pixels in memory, kept only once they are needed: while AutoRedraw is

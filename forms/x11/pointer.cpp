@@ -1,38 +1,63 @@
-#include "pointer.h"
-
-#include "display.h"
-#include "event_loop.h"
-#include "events.h"
-#include "raw_input.h"
+// The pointer: where it is and where the windows lie, from as few questions to the server as
+// will do (one QueryPointer on a window answers both: the pointer on the root and in the window,
+// hence the window's corner); XInput 2's raw events, which tell when a resting pointer moves;
+// and moving a window with the pointer while the left button is held, as a caption drag does.
+#include "backend.h"
 
 #include <algorithm>
 #include <poll.h>
 
 namespace forms::x11 {
 
+
 namespace {
 
-struct Reply {
-    xcb_window_t window = XCB_WINDOW_NONE;  // what it was asked of
-    int rootX = 0, rootY = 0;
-    int windowX = 0, windowY = 0;
-    bool sameScreen = false;  // else the window's place is not in it
-    bool resting = false;     // asked while the raw events were selected: serves until one comes
-    Clock::time_point at{};
-    unsigned long pass = 0;
-};
+using Reply = PointerReply;
 
-std::optional<Reply> last;
-unsigned long pass = 0;
-bool quietPass = false;
-// Where the question before found the pointer: found there again, the pointer rests.
-std::optional<POINT> previous;
-bool listening = false;
+// Whether the server speaks XInput 2, and has raw touch events (2.2); asked once.
+bool HasRawInput(xcb_connection_t* c) noexcept
+{
+    Backend& b = State();
+    if (b.rawInputKnown)
+        return b.rawInput;
+    b.rawInputKnown = true;
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id);
+    if (!data || !data->present)
+        return false;
+    const Owned<xcb_input_xi_query_version_reply_t> reply(
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    b.rawInputOpcode = data->major_opcode;
+    if (reply && reply->major_version >= 2) {
+        b.rawInput = true;
+        b.rawTouch = reply->major_version > 2 || reply->minor_version >= 2;
+    }
+    return b.rawInput;
+}
 
+// Raw motion (and touch, when there is) on the root for all master devices, or nothing.
 void SelectRawEvents(xcb_connection_t* c, bool on) noexcept
 {
-    SelectRawInput(c, Root(), on);
-    listening = on;
+    Backend& b = State();
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0};
+    if (on) {
+        mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+        if (b.rawTouch)
+            mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE |
+                         XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
+    }
+    xcb_input_xi_select_events(c, Root(), 1, &mask.head);
+    b.listening = on;
+}
+
+bool IsRawInputEvent(const xcb_generic_event_t& event) noexcept
+{
+    const Backend& b = State();
+    if (EventType(event) != XCB_GE_GENERIC || !b.rawInput)
+        return false;
+    return reinterpret_cast<const xcb_ge_generic_event_t&>(event).extension == b.rawInputOpcode;
 }
 
 // Whether a resting reply may serve now. A warp is seen only by asking, so a tick that would
@@ -48,12 +73,13 @@ bool Young(const Reply& reply) noexcept
 // Whether the last reply still tells where the pointer is.
 bool Serves(const Reply& reply, xcb_connection_t* c) noexcept
 {
-    if (reply.pass == pass)
+    const Backend& b = State();
+    if (reply.pass == b.pass)
         return true;
-    if (!reply.resting || !listening || !Young(reply))
+    if (!reply.resting || !b.listening || !Young(reply))
         return false;
     // A raw event may have come unread since the pass began: then the server is asked.
-    if (quietPass)
+    if (b.quietPass)
         return true;
     if (EventWaiting(c))
         return false;
@@ -66,8 +92,9 @@ Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t 
     return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window));
 }
 
-const Reply& Ask(xcb_connection_t* c, const HWND__* window)
+const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
 {
+    Backend& b = State();
     xcb_window_t target = window ? window->id : Root();
     auto reply = QueryPointer(c, target);
     if (!reply && window) {
@@ -75,7 +102,7 @@ const Reply& Ask(xcb_connection_t* c, const HWND__* window)
         target = Root();
         reply = QueryPointer(c, target);
     }
-    Reply made{target, 0, 0, 0, 0, false, listening, Clock::now(), pass};
+    Reply made{target, 0, 0, 0, 0, false, b.listening, Clock::now(), b.pass};
     if (reply) {
         made.rootX = reply->root_x;
         made.rootY = reply->root_y;
@@ -83,19 +110,19 @@ const Reply& Ask(xcb_connection_t* c, const HWND__* window)
         made.windowY = reply->win_y;
         made.sameScreen = reply->same_screen != 0;
     }
-    last = made;
+    b.lastPointer = made;
     // Found where it was, the pointer rests: from now on its raw events can tell when it moves.
     // This reply was asked before they were selected, so the next is the first to rest on them.
-    const bool rests = previous && previous->x == made.rootX && previous->y == made.rootY;
-    previous = POINT{made.rootX, made.rootY};
-    if (rests && !listening && QueryRawInput(c).present)
+    const bool rests = b.previousPointer && b.previousPointer->x == made.rootX && b.previousPointer->y == made.rootY;
+    b.previousPointer = Point{made.rootX, made.rootY};
+    if (rests && !b.listening && HasRawInput(c))
         SelectRawEvents(c, true);
-    return *last;
+    return *b.lastPointer;
 }
 
-const HWND__* FirstMapped() noexcept
+const WindowRecord* FirstMapped() noexcept
 {
-    for (const HWND__* window : Windows())
+    for (const WindowRecord* window : State().windows)
         if (window->mapped)
             return window;
     return nullptr;
@@ -103,26 +130,30 @@ const HWND__* FirstMapped() noexcept
 
 } // namespace
 
-POINT PointerPosition(xcb_connection_t* c)
+Point ServerPointer(xcb_connection_t* c)
 {
+    const std::optional<Reply>& last = State().lastPointer;
     // Asked of a window the program shows, so that its place comes with the answer.
     const Reply& reply = last && Serves(*last, c) ? *last : Ask(c, FirstMapped());
-    return POINT{reply.rootX, reply.rootY};
+    return Point{reply.rootX, reply.rootY};
 }
 
-std::optional<POINT> WindowCornerFromPointer(const HWND__& window)
+std::optional<Point> CornerFromPointer(const WindowRecord& window)
 {
-    const bool usable = last && last->window == window.id && Serves(*last, window.connection);
-    const Reply& reply = usable ? *last : Ask(window.connection, &window);
+    xcb_connection_t* c = State().connection;
+    const std::optional<Reply>& last = State().lastPointer;
+    const bool usable = last && last->window == window.id && Serves(*last, c);
+    const Reply& reply = usable ? *last : Ask(c, &window);
     if (reply.window != window.id || !reply.sameScreen)
         return std::nullopt;
-    return POINT{reply.rootX - reply.windowX, reply.rootY - reply.windowY};
+    return Point{reply.rootX - reply.windowX, reply.rootY - reply.windowY};
 }
 
 void BeginPass(bool quiet) noexcept
 {
-    ++pass;
-    quietPass = quiet;
+    Backend& b = State();
+    ++b.pass;
+    b.quietPass = quiet;
 }
 
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept
@@ -131,11 +162,11 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
     case XCB_GE_GENERIC:
         if (!IsRawInputEvent(event))
             return false;
-        if (last && last->resting)
-            last.reset();
+        if (State().lastPointer && State().lastPointer->resting)
+            State().lastPointer.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
         // wake the loop for nothing. Found resting again, it is listened for again.
-        if (listening)
+        if (State().listening)
             if (xcb_connection_t* c = OpenedConnection())
                 SelectRawEvents(c, false);
         return true;
@@ -153,12 +184,144 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
 
 void ForgetWindowPlaces() noexcept
 {
-    last.reset();
+    State().lastPointer.reset();
 }
 
-bool ListeningForRawEvents() noexcept
+
+
+namespace {
+
+constexpr std::uint32_t LeftButton = 1;
+// How often the button is looked at while a window manager moves the window: its release goes
+// to the window manager's grab, not to us.
+constexpr auto PollInterval = std::chrono::milliseconds(15);
+
+struct Pointer {
+    int x = 0, y = 0;
+    bool held = false;  // the left button
+};
+
+Pointer QueryPointer(xcb_connection_t* c)
 {
-    return listening;
+    const auto reply = Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, Root()));
+    if (!reply)
+        return {};
+    return {reply->root_x, reply->root_y, (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0};
+}
+
+void MoveByWindowManager(WindowRecord* window, xcb_connection_t* c, const Pointer& start)
+{
+    const auto item = [](int value) { return static_cast<std::uint32_t>(value); };
+    // Where the drag began, a move, with the left button, from an application.
+    xcb_ewmh_request_wm_moveresize(&State().ewmh, State().screenNumber, window->id, item(start.x), item(start.y),
+                                   XCB_EWMH_WM_MOVERESIZE_MOVE, XCB_BUTTON_INDEX_1, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    for (;;) {
+        DispatchEvents();
+        RaiseDueTimers();
+        if (!window->Live() || !QueryPointer(c).held)
+            return;
+        Wait(PollInterval);
+    }
+}
+
+// Without a window manager the window follows the pointer's motion itself, from where it was
+// when the drag began; of the motion that has piled up, only the latest counts.
+bool GrabPointer(xcb_connection_t* c, xcb_window_t window)
+{
+    const auto reply = Answer<xcb_grab_pointer_reply_t>(
+        c,
+        xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void MoveByItself(WindowRecord* window, xcb_connection_t* c, const Pointer& start)
+{
+    const Point origin = ServerCorner(*window);
+    const bool grabbed = GrabPointer(c, window->id);
+    // A release just before the grab shows only in the button state; without a grab, nothing else
+    // tells of the pointer.
+    Pointer latest = QueryPointer(c);
+    Pointer placed = start;
+    for (;;) {
+        bool heard = false;
+        while (grabbed && latest.held) {
+            const Event event = NextEvent(c, true);
+            if (!event)
+                break;
+            const std::uint8_t type = EventType(*event);
+            const xcb_window_t target = EventWindow(*event);
+            if (type == XCB_MOTION_NOTIFY && target == window->id) {
+                const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(*event);
+                latest = {motion.root_x, motion.root_y, true};
+                heard = true;
+            } else if (type == XCB_BUTTON_RELEASE && target == window->id) {
+                const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(*event);
+                if (release.detail == LeftButton)
+                    latest = {release.root_x, release.root_y, false};
+                heard = true;
+            } else if (HeardByPointer(*event)) {
+            } else if (WindowRecord* form = FindRecordOf(target)) {
+                Dispatch(*form, *event);
+                if (!window->Live())
+                    return;
+            } else {
+                HandleDesktopEvent(*event);
+            }
+        }
+        if (!grabbed && !heard)
+            latest = QueryPointer(c);
+        if (latest.x != placed.x || latest.y != placed.y) {
+            MoveOnServer(*window, origin.x + (latest.x - start.x), origin.y + (latest.y - start.y));
+            placed = latest;
+        }
+        if (!latest.held)
+            break;
+        if (!grabbed)
+            DispatchEvents();
+        RaiseDueTimers();
+        if (!window->Live())
+            return;
+        Wait(grabbed ? std::nullopt : std::optional<Clock::duration>(PollInterval));
+    }
+    if (grabbed)
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+} // namespace
+
+void DragRecord(WindowRecord& window)
+{
+    xcb_connection_t* c = State().connection;
+    window.placingUntil.reset();  // the user moves it from here on
+    // The press's own grab would keep the pointer from a window manager.
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    const Pointer start = QueryPointer(c);
+    if (!start.held)
+        return;
+    // A handler during the drag may close the window: it stays readable until the drag ends.
+    const HandlerScope scope;
+    if (WindowManagerSupports(Ewmh()._NET_WM_MOVERESIZE))
+        MoveByWindowManager(&window, c, start);
+    else
+        MoveByItself(&window, c, start);
 }
 
 } // namespace forms::x11
+
+namespace forms::platform {
+
+Point PointerPosition()
+{
+    return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
+}
+
+void ReleasePointer() noexcept
+{
+    // What holds the pointer is the implicit grab of the press that is being handled.
+    if (xcb_connection_t* connection = x11::OpenedConnection())
+        xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+}
+
+} // namespace forms::platform

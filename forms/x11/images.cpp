@@ -1,12 +1,14 @@
-#include "screen_image.h"
+#include "images.h"
 
-#include "display.h"
+#include "backend.h"
 #include "forms/errors.h"
+#include "forms/posix/resources.h"
 
 #include <bit>
 #include <cstring>
 
 namespace forms::x11 {
+
 
 namespace {
 
@@ -89,9 +91,9 @@ std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std:
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), 0xFFFFFFFF));
     const std::size_t stride = layout.RowBytes(width);
-    if (!reply || ReplyDataBytes(*reply) < stride * static_cast<std::size_t>(height))
+    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * static_cast<std::size_t>(height))
         return {};
-    const std::uint8_t* data = ReplyData(*reply);
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
     std::vector<Color> colors(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     Color* next = colors.data();
     for (std::int32_t y = 0; y < height; ++y)
@@ -207,4 +209,37 @@ void ServerPicture::Copy(xcb_drawable_t target, xcb_gcontext_t gc, std::int32_t 
                       static_cast<std::uint16_t>(height));
 }
 
+
+MemoryImage::MemoryImage(std::int32_t width, std::int32_t height, std::vector<Color> colors,
+                         BitmapPixels resource) noexcept
+    : platform::Image(width, height), colors_(std::move(colors)), resource_(resource)
+{
+    std::uint32_t& last = State().lastImageHandle;
+    if (++last == 0)
+        ++last;
+    handle_ = last;
+}
+
 } // namespace forms::x11
+
+namespace forms::platform {
+
+std::unique_ptr<Image> LoadBitmapResource(const wchar_t* name)
+{
+    const posix::Resource* resource = posix::FindResource(name);
+    if (!resource)
+        return nullptr;
+    const BitmapPixels pixels = ReadBmp({resource->bytes, resource->size});
+    return std::make_unique<x11::MemoryImage>(pixels.Width(), pixels.Height(), std::vector<Color>(), pixels);
+}
+
+std::unique_ptr<Image> ImageFromPixels(std::int32_t width, std::int32_t height, std::span<const Color> colors)
+{
+    std::vector<Color> held;
+    held.reserve(colors.size());
+    for (const Color color : colors)
+        held.push_back(color & 0xFFFFFFu);
+    return std::make_unique<x11::MemoryImage>(width, height, std::move(held), BitmapPixels());
+}
+
+} // namespace forms::platform

@@ -1,14 +1,70 @@
 #pragma once
-// Colours as the screen holds them, and client-side images in that form for PutImage.
+// Pictures on the X server: colours as a TrueColor screen holds them, images in the server's
+// layout for PutImage, pictures the server keeps, and the program's pictures in memory.
+#include "forms/image_files.h"
 #include "forms/picture.h"
-#include "pixel_format.h"
-#include "protocol.h"
+#include "forms/platform/image.h"
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 namespace forms::x11 {
+
+// Each 8-bit channel is scaled to its mask's width and moved to its place, both worked out once
+// from the mask: a picture goes up a pixel at a time.
+class PixelFormat {
+public:
+    PixelFormat() noexcept : PixelFormat(0xFF0000, 0xFF00, 0xFF) {}
+    PixelFormat(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask) noexcept
+        : red_(redMask), green_(greenMask), blue_(blueMask)
+    {
+    }
+
+    std::uint32_t Pixel(Color color) const noexcept
+    {
+        return red_.Place(color & 0xFFu) | green_.Place((color >> 8) & 0xFFu) | blue_.Place((color >> 16) & 0xFFu);
+    }
+    Color ColorOf(std::uint32_t pixel) const noexcept
+    {
+        return red_.Value(pixel) | green_.Value(pixel) << 8 | blue_.Value(pixel) << 16;
+    }
+
+private:
+    class Channel {
+    public:
+        explicit Channel(std::uint32_t mask) noexcept
+            : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(std::popcount(mask))
+        {
+        }
+        std::uint32_t Place(std::uint32_t value) const noexcept
+        {
+            const std::uint32_t scaled = bits_ >= 8 ? value << (bits_ - 8) : value >> (8 - bits_);
+            return (scaled << shift_) & mask_;
+        }
+        // Scaled back to 8 bits, so that a full channel of any width reads 255.
+        std::uint32_t Value(std::uint32_t pixel) const noexcept
+        {
+            if (bits_ == 0)
+                return 0;
+            const std::uint32_t value = (pixel & mask_) >> shift_;
+            if (bits_ >= 8)
+                return value >> (bits_ - 8);
+            const std::uint32_t full = (1u << bits_) - 1;
+            return (value * 255 + full / 2) / full;
+        }
+
+    private:
+        std::uint32_t mask_;
+        int shift_, bits_;
+    };
+    Channel red_, green_, blue_;
+};
+
+
 
 // How the server lays out images of the screen's depth in ZPixmap form.
 struct ImageLayout {
@@ -104,5 +160,26 @@ void ServerPicture::Reset(xcb_connection_t* connection, xcb_drawable_t screen, x
         strip.Put(connection, pixmap_, gc, 0, 0, width, rows, 0, top);
     }
 }
+
+
+// A picture of the program's, held in memory: its pixels, or where the program holds a
+// resource's. Its handle is only a name, new for every picture.
+class MemoryImage final : public platform::Image {
+public:
+    MemoryImage(std::int32_t width, std::int32_t height, std::vector<Color> colors, BitmapPixels resource) noexcept;
+    std::uint32_t Handle() const noexcept override { return handle_; }
+    // Inside the picture.
+    Color At(std::int32_t x, std::int32_t y) const noexcept
+    {
+        if (colors_.empty())
+            return resource_.At(x, y);
+        return colors_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(x)];
+    }
+
+private:
+    std::vector<Color> colors_;  // rows top to bottom
+    BitmapPixels resource_;
+    std::uint32_t handle_;
+};
 
 } // namespace forms::x11

@@ -1,0 +1,295 @@
+#pragma once
+// The X11 backend's one state, and what its parts share with each other; nothing above the
+// backend sees this, only its own tests.
+#include "forms/form.h"
+#include "forms/geometry.h"
+#include "forms/platform/desktop.h"
+#include "forms/virtual_screen.h"
+
+#include <xcb/randr.h>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcbext.h>
+#include <xcb/xcb_icccm.h>
+#include <xcb/xinput.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace forms::x11 {
+
+using Clock = std::chrono::steady_clock;
+
+struct FreeWithC {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+// A reply, an error or an event, as libxcb allocates them.
+template <class T>
+using Owned = std::unique_ptr<T, FreeWithC>;
+using Event = Owned<xcb_generic_event_t>;
+
+// The reply to a request whose cookie is given; none when the request failed, its error
+// dropped, as the program needs only to know that it failed. One wait for every kind of reply.
+template <class T, class Cookie>
+Owned<T> Answer(xcb_connection_t* connection, Cookie cookie) noexcept
+{
+    xcb_generic_error_t* error = nullptr;
+    Owned<T> reply(static_cast<T*>(xcb_wait_for_reply(connection, cookie.sequence, &error)));
+    std::free(error);
+    return reply;
+}
+
+// A running timer: its ticks fall on whole intervals from its start, however late each is raised.
+struct TimerSlot {
+    std::uintptr_t id;  // the form's number for it
+    Clock::duration interval;
+    Clock::time_point start, due;
+};
+
+class FormWindow;
+
+// A form's X window as the backend keeps it. It is listed from its making until it is taken
+// down, so that a handle of a window gone is recognised as such.
+struct WindowRecord {
+    WindowRecord(FormWindow& owner, xcb_window_t window, xcb_gcontext_t context);
+    ~WindowRecord();
+    WindowRecord(const WindowRecord&) = delete;
+    WindowRecord& operator=(const WindowRecord&) = delete;
+
+    // Takes the X window down; the record itself lives on until its owner goes.
+    void TakeDown() noexcept;
+    bool Live() const noexcept { return live; }
+
+    FormWindow& form;
+    const std::uintptr_t handle;  // never the same for two windows, as an address may be
+    bool live = true;
+    const xcb_window_t id;
+    const xcb_gcontext_t gc;
+    std::optional<std::vector<Rect>> shape;  // in the program's pixels; none: the whole window
+    bool mapped = false;  // Show has asked for it: the window manager's rules apply from then on
+    // Where it was last placed, in root coordinates: what a window manager applies when it maps
+    // the window, and so the position while unmapped.
+    std::int32_t left = 0, top = 0;
+    // The client area in the program's pixels; the X window itself is at least 1 x 1 of the
+    // screen's, ServerSide of each.
+    std::int32_t width = 0, height = 0;
+    bool floating = false;  // above the desktop: unframed, on every workspace, never focused
+    // Until when a window manager's first placement of it after mapping is undone.
+    std::optional<Clock::time_point> placingUntil;
+    std::vector<xcb_atom_t> states;  // _NET_WM_STATE as the window asks for it
+    xcb_size_hints_t hints{};
+    std::vector<TimerSlot> timers;
+};
+
+// The atoms that libxcb-ewmh does not intern.
+struct OwnAtoms {
+    xcb_atom_t wmDeleteWindow, wmTakeFocus, motifWmHints;
+};
+
+// The last QueryPointer's answer: the pointer on the root and in the window asked of.
+struct PointerReply {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    int rootX = 0, rootY = 0;
+    int windowX = 0, windowY = 0;
+    bool sameScreen = false;  // else the window's place is not in it
+    bool resting = false;     // asked while the raw events were selected: serves until one comes
+    Clock::time_point at{};
+    unsigned long pass = 0;
+};
+
+struct Desktop {
+    VirtualScreen mapping;
+    std::vector<platform::Monitor> monitors;  // in the program's coordinates
+};
+
+// What the last wait learnt of the connection, for the pass that follows it.
+enum class Socket { Unknown, Quiet, Readable };
+
+// Everything the backend knows and keeps, made on first use and reached through State().
+struct Backend {
+    // The connection and what the server told of itself once (connection.cpp).
+    xcb_connection_t* connection = nullptr;
+    const xcb_screen_t* screen = nullptr;
+    int screenNumber = 0;
+    std::string displayName;
+    OwnAtoms atoms{};
+    xcb_ewmh_connection_t ewmh{};
+    bool inputShape = false;  // the Shape extension with input shapes (1.1)
+    bool randrMonitors = false;  // RandR answers GetMonitors (1.5)
+    int randrEvents = 0;  // RandR's first event
+
+    // XInput 2's raw events (pointer.cpp): asked of the server once, when first needed.
+    bool rawInputKnown = false, rawInput = false, rawTouch = false;
+    std::uint8_t rawInputOpcode = 0;
+
+    // What was said of a failure (errors.cpp); the signal handler's text is ready before it runs.
+    bool saidCannotOpen = false;
+    char silence[600] = {};
+    std::size_t silenceLength = 0;
+
+    // The desktop, once read (desktop.cpp).
+    std::optional<Desktop> desktop;
+
+    // The pointer's last answer and whether its raw events are listened for (pointer.cpp).
+    std::optional<PointerReply> lastPointer;
+    std::optional<Point> previousPointer;  // found there again, the pointer rests
+    unsigned long pass = 0;
+    bool quietPass = false;
+    bool listening = false;
+
+    // The loop (event_loop.cpp).
+    Event held;  // taken from libxcb's queue to learn whether there was one
+    Socket seen = Socket::Unknown;
+    std::int32_t handlerScopes = 0;
+    std::vector<std::unique_ptr<FormWindow>> retired;
+
+    // The windows there are now, in the order they were made (windows.cpp).
+    std::vector<WindowRecord*> windows;
+    std::uintptr_t lastHandle = 0;
+    std::uint32_t lastImageHandle = 0;  // pictures' handles (images.cpp)
+};
+
+Backend& State() noexcept;
+
+// connection.cpp
+// Opened on first use; raises forms::Error when there is no display to open.
+xcb_connection_t* Connection();
+// Null while nothing has opened the connection: flushing and waiting need no display.
+xcb_connection_t* OpenedConnection() noexcept;
+const xcb_screen_t& ServerScreen();
+xcb_window_t Root();
+// The EWMH atoms and requests, once the connection is open.
+xcb_ewmh_connection_t& Ewmh();
+const OwnAtoms& Atoms();
+// Waits until the server has carried out every request made so far.
+void Sync(xcb_connection_t* connection) noexcept;
+// A property of 8-bit items as text; empty when the window has none of that type or is gone.
+std::string PropertyText(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// Whether a window manager runs now and says it does what the atom names.
+bool WindowManagerSupports(xcb_atom_t feature);
+// The name the running window manager gives itself; empty without one.
+std::string WindowManagerName();
+
+// errors.cpp
+// Says that the display cannot be opened, once, and raises forms::Error.
+[[noreturn]] void CannotOpen(const std::string& name, int error, const char* reason = nullptr);
+// A server that takes the connection but never answers would hold the program for good: while
+// this lives, the program ends with a word after a while.
+class AnswerDeadline {
+public:
+    explicit AnswerDeadline(const std::string& name) noexcept;
+    ~AnswerDeadline();
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    struct sigaction saved_ {};
+};
+// Once the server has gone, says so and ends the program: libxcb would leave the connection
+// readable for good, and the loop would never sleep again.
+void EndIfDisconnected(xcb_connection_t* connection) noexcept;
+
+// windows.cpp
+WindowRecord* FindRecord(std::uintptr_t handle) noexcept;
+WindowRecord* FindRecordOf(xcb_window_t id) noexcept;
+// A form's window, unmapped, with everything a window manager reads when it maps it.
+std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const FormDefinition& definition, std::int32_t left,
+                                           std::int32_t top, std::int32_t width, std::int32_t height);
+// The protocol carries positions in 16 bits and sizes in 15: beyond, they would wrap.
+std::int32_t Coordinate(std::int32_t value) noexcept;
+std::int32_t Side(std::int32_t value) noexcept;
+// A side of the program's as the X window has it: in screen pixels, at least 1.
+std::int32_t ServerSide(std::int32_t side);
+// In the program's coordinates (the desktop's mapping).
+void MoveRecord(WindowRecord& window, std::int32_t left, std::int32_t top);
+void ResizeRecord(WindowRecord& window, std::int32_t width, std::int32_t height);
+// In root coordinates.
+void MoveOnServer(WindowRecord& window, std::int32_t x, std::int32_t y);
+// Shows the window where it was placed. Told of its first moves (Placed), puts it back there
+// once should the window manager put it elsewhere.
+void MapRecord(WindowRecord& window);
+void Placed(WindowRecord& window);
+// The outer rectangle in the program's coordinates: asked of the server once the window is mapped.
+Rect RecordRect(const WindowRecord& window);
+// The same place in root coordinates.
+Point ServerCorner(const WindowRecord& window);
+// Adds to _NET_WM_STATE, and asks the window manager for it once the window is mapped.
+void AddState(WindowRecord& window, xcb_atom_t state);
+// Above every window that is not itself topmost.
+void MakeTopmost(WindowRecord& window);
+
+// form_window.cpp: what the loop and the desktop ask of a form's window.
+void Dispatch(WindowRecord& window, const xcb_generic_event_t& event);
+void ClientResized(WindowRecord& window);
+void RaiseTimer(WindowRecord& window, std::uintptr_t id);
+// Sends the window's shape to the server again, as at a new scale.
+void ApplyShape(WindowRecord& window);
+
+// desktop.cpp: the virtual screen over the root window. Read when first asked for and again
+// when RandR, the window manager or a change of the X resources tells of a change, never on a tick.
+const VirtualScreen& Mapping();
+std::vector<Rect> WorkAreas();
+// An event for the root window: a change of the monitors or the work area renews the desktop and
+// brings back any window left on no monitor. False when the event is of no such kind.
+bool HandleDesktopEvent(const xcb_generic_event_t& event);
+
+// pointer.cpp. The pointer and the windows' places from as few questions to the server as will
+// do: a reply serves the rest of the loop's pass, and while the pointer rests (XI2 raw events
+// tell when it moves) and no window has moved, serves on, but the server is asked at least every
+// RestingReplyLife, since a pointer warped by another client makes no raw event.
+inline constexpr auto RestingReplyLife = std::chrono::milliseconds(500);
+// The pointer in root coordinates.
+Point ServerPointer(xcb_connection_t* connection);
+// The client area's corner of a mapped window in root coordinates, from the pointer's reply;
+// nothing when the pointer is on another screen, where the reply does not say.
+std::optional<Point> CornerFromPointer(const WindowRecord& window);
+// Told by the loop that a pass begins; `quiet` when nothing has come from the server since it
+// last looked, so that a resting reply needs no look at the connection.
+void BeginPass(bool quiet) noexcept;
+// Learns from an event what it tells of the pointer and the windows' places; true when it was
+// for the pointer alone (an XI2 raw event), which no window handles.
+bool HeardByPointer(const xcb_generic_event_t& event) noexcept;
+// A window has moved or changed how it shows: its place must be asked again.
+void ForgetWindowPlaces() noexcept;
+// Moves the window with the pointer while the left button is held; returns once it is up.
+void DragRecord(WindowRecord& window);
+
+// event_loop.cpp
+// The next event: from those read already, or when `read`, from the connection too.
+Event NextEvent(xcb_connection_t* connection, bool read) noexcept;
+bool EventWaiting(xcb_connection_t* connection) noexcept;
+// The event's type, whether the server made it or a client sent it.
+std::uint8_t EventType(const xcb_generic_event_t& event) noexcept;
+// The window the event is for; none for an error or an event of another kind.
+xcb_window_t EventWindow(const xcb_generic_event_t& event) noexcept;
+// Handles every X event that has arrived, without waiting for more.
+void DispatchEvents();
+// Raises each timer that is due, once, however many ticks it has missed.
+void RaiseDueTimers();
+// When the first of the running timers falls due next; nothing while none runs.
+std::optional<Clock::time_point> EarliestDue() noexcept;
+// Sends what is buffered, then sleeps until an event arrives, a timer falls due or `longest`
+// has passed.
+void Wait(std::optional<Clock::duration> longest);
+
+// While the loop runs a handler, what the handler takes down is freed only once it returns,
+// so that the loop never touches freed memory. Scopes nest; the outermost frees.
+class HandlerScope {
+public:
+    HandlerScope() noexcept;
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+// Frees the form window now, or when the outermost handler scope ends.
+void Retire(std::unique_ptr<FormWindow> form) noexcept;
+
+} // namespace forms::x11

@@ -1,0 +1,238 @@
+// The program's one connection to the X server, what it learns of the server once, and the
+// backend's one state.
+#include "form_window.h"
+
+#include "forms/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+namespace forms::x11 {
+
+namespace {
+
+// The one mutable object of the backend; also what the deadline's signal handler reads.
+Backend* backend = nullptr;
+
+// All asked before any answer is awaited, with libxcb-ewmh's: one round trip.
+void InternAtoms(Backend& b, xcb_connection_t* c)
+{
+    static const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS"};
+    xcb_atom_t* const targets[] = {&b.atoms.wmDeleteWindow, &b.atoms.wmTakeFocus, &b.atoms.motifWmHints};
+    static_assert(std::size(names) == std::size(targets));
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(c, &b.ewmh);
+    bool named = ewmhCookies != nullptr;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const auto reply = Answer<xcb_intern_atom_reply_t>(c, cookies[i]);
+        named = named && reply;
+        *targets[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    if (ewmhCookies && !xcb_ewmh_init_atoms_replies(&b.ewmh, ewmhCookies, nullptr))
+        named = false;
+    if (!named)
+        throw Error("cannot name the window properties");
+}
+
+bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, std::uint32_t wantMinor) noexcept
+{
+    return major > wantMajor || (major == wantMajor && minor >= wantMinor);
+}
+
+void LearnExtensions(Backend& b, xcb_connection_t* c)
+{
+    xcb_prefetch_extension_data(c, &xcb_shape_id);
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_maximum_request_length(c);
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    // Both versions asked before either is awaited.
+    xcb_shape_query_version_cookie_t shapeCookie{};
+    xcb_randr_query_version_cookie_t randrCookie{};
+    if (shape && shape->present)
+        shapeCookie = xcb_shape_query_version(c);
+    if (randr && randr->present)
+        randrCookie = xcb_randr_query_version(c, 1, 5);
+    if (shapeCookie.sequence != 0) {
+        const Owned<xcb_shape_query_version_reply_t> reply(xcb_shape_query_version_reply(c, shapeCookie, nullptr));
+        b.inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
+    }
+    if (randrCookie.sequence != 0) {
+        const Owned<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, randrCookie, nullptr));
+        b.randrMonitors = reply && AtLeast(reply->major_version, reply->minor_version, 1, 5);
+        b.randrEvents = randr->first_event;
+    }
+}
+
+const xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) noexcept
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem > 0; ++i, xcb_screen_next(&it))
+        if (i == number)
+            return it.data;
+    return nullptr;
+}
+
+} // namespace
+
+Backend& State() noexcept
+{
+    if (!backend)
+        backend = new Backend;  // lives until the process ends, which never frees it
+    return *backend;
+}
+
+xcb_connection_t* Connection()
+{
+    Backend& b = State();
+    if (b.connection)
+        return b.connection;
+    const char* variable = std::getenv("DISPLAY");
+    const std::string name = variable ? variable : "";
+    if (name.empty())
+        CannotOpen(name, 0);
+    const AnswerDeadline deadline(name);
+    errno = 0;
+    int number = 0;
+    xcb_connection_t* opened = xcb_connect(name.c_str(), &number);
+    const int error = errno;
+    const int failure = xcb_connection_has_error(opened);
+    const xcb_screen_t* named = failure ? nullptr : ScreenOf(opened, number);
+    if (!named) {
+        xcb_disconnect(opened);
+        // The reason is the system's only when the connection itself failed.
+        const bool noScreen = failure == XCB_CONN_CLOSED_INVALID_SCREEN || !failure;
+        CannotOpen(name, failure ? error : 0, noScreen ? "the server has no such screen" : nullptr);
+    }
+    // A failed request only leaves its result unchanged: the errors of requests without a reply
+    // arrive as events, which the loop passes over.
+    try {
+        InternAtoms(b, opened);
+    } catch (...) {
+        xcb_disconnect(opened);
+        throw;
+    }
+    LearnExtensions(b, opened);
+    b.connection = opened;
+    b.screen = named;
+    b.screenNumber = number;
+    b.displayName = name;
+    return opened;
+}
+
+xcb_connection_t* OpenedConnection() noexcept
+{
+    return backend ? backend->connection : nullptr;
+}
+
+const xcb_screen_t& ServerScreen()
+{
+    Connection();
+    return *State().screen;
+}
+
+xcb_window_t Root()
+{
+    return ServerScreen().root;
+}
+
+xcb_ewmh_connection_t& Ewmh()
+{
+    Connection();
+    return State().ewmh;
+}
+
+const OwnAtoms& Atoms()
+{
+    Connection();
+    return State().atoms;
+}
+
+void Sync(xcb_connection_t* c) noexcept
+{
+    Answer<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c));
+}
+
+std::string PropertyText(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    xcb_connection_t* c = Connection();
+    // Far past any property read here, in 32-bit units, so that one request fetches it whole.
+    constexpr std::uint32_t Whole = 1 << 20;
+    const auto reply = Answer<xcb_get_property_reply_t>(c, xcb_get_property(c, 0, window, property, type, 0, Whole));
+    if (!reply || reply->type != type || reply->format != 8)
+        return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+namespace {
+
+// The window manager's check window, which names itself while its window manager lives; one
+// that has gone may leave the root's properties behind.
+xcb_window_t CheckWindow(xcb_ewmh_connection_t& ewmh)
+{
+    xcb_window_t check = XCB_WINDOW_NONE, self = XCB_WINDOW_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, Root()), &check,
+                                                nullptr))
+        return XCB_WINDOW_NONE;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self,
+                                                nullptr))
+        return XCB_WINDOW_NONE;
+    return self == check ? check : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+} // namespace
+
+bool WindowManagerSupports(xcb_atom_t feature)
+{
+    xcb_ewmh_connection_t& ewmh = Ewmh();
+    if (CheckWindow(ewmh) == XCB_WINDOW_NONE)
+        return false;
+    xcb_ewmh_get_atoms_reply_t supported{};
+    if (!xcb_ewmh_get_supported_reply(&ewmh, xcb_ewmh_get_supported(&ewmh, State().screenNumber), &supported, nullptr))
+        return false;
+    const bool found = std::find(supported.atoms, supported.atoms + supported.atoms_len, feature) !=
+                       supported.atoms + supported.atoms_len;
+    xcb_ewmh_get_atoms_reply_wipe(&supported);
+    return found;
+}
+
+std::string WindowManagerName()
+{
+    xcb_ewmh_connection_t& ewmh = Ewmh();
+    const xcb_window_t check = CheckWindow(ewmh);
+    if (check == XCB_WINDOW_NONE)
+        return {};
+    xcb_ewmh_get_utf8_strings_reply_t name{};
+    if (!xcb_ewmh_get_wm_name_reply(&ewmh, xcb_ewmh_get_wm_name(&ewmh, check), &name, nullptr))
+        return {};
+    std::string text(name.strings, name.strings_len);
+    xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+    return text;
+}
+
+} // namespace forms::x11
+
+namespace forms::platform {
+
+std::string SessionName()
+{
+    x11::Connection();
+    return x11::State().displayName;
+}
+
+float TwipsPerPixelX()
+{
+    return 15;  // 96 dpi, what the Windows build always sees
+}
+
+float TwipsPerPixelY()
+{
+    return 15;
+}
+
+} // namespace forms::platform

@@ -1,0 +1,376 @@
+// The forms' X windows: making them with everything a window manager reads, and placing,
+// sizing, showing and stacking them.
+#include "backend.h"
+
+#include "forms/errors.h"
+#include "forms/image_files.h"
+#include "forms/platform/text.h"
+#include "forms/posix/resources.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <unistd.h>
+
+namespace forms::x11 {
+
+namespace {
+
+// How long after mapping a window manager may still be placing a window.
+constexpr auto PlacingTime = std::chrono::seconds(1);
+
+// Window managers and desktop files know the program by this: WM_CLASS's instance and class,
+// each ended by a zero (the literal's own ends the second).
+constexpr char ClassNames[] = "glimmerkin\0glimmerkin";
+// _NET_WM_DESKTOP for a window on all of them.
+constexpr std::uint32_t AllDesktops = 0xFFFFFFFF;
+
+// _MOTIF_WM_HINTS: which of the frame's parts and which of the window manager's actions the
+// window wants. No library writes it; every window manager reads it alike.
+namespace motif {
+constexpr std::uint32_t Functions = 1, Decorations = 2;
+constexpr std::uint32_t FunctionResize = 2, FunctionMove = 4, FunctionMinimize = 8, FunctionMaximize = 16,
+                        FunctionClose = 32;
+constexpr std::uint32_t DecorBorder = 2, DecorResizeHandle = 4, DecorTitle = 8, DecorMenu = 16,
+                        DecorMinimize = 32, DecorMaximize = 64;
+} // namespace motif
+
+// What a window manager reads of the window's place and size. The place counts only until
+// the window is mapped; the run time follows no size a window manager might choose, so it asks
+// for none other than its own.
+void WriteSizeHints(WindowRecord& window)
+{
+    xcb_size_hints_t& hints = window.hints;
+    const std::int32_t width = ServerSide(window.width), height = ServerSide(window.height);
+    hints.flags |= XCB_ICCCM_SIZE_HINT_P_SIZE;
+    hints.width = width;
+    hints.height = height;
+    xcb_icccm_size_hints_set_min_size(&hints, width, height);
+    xcb_icccm_size_hints_set_max_size(&hints, width, height);
+    if (!window.mapped) {
+        hints.flags |= XCB_ICCCM_SIZE_HINT_US_POSITION | XCB_ICCCM_SIZE_HINT_P_POSITION;
+        hints.x = window.left;
+        hints.y = window.top;
+    }
+    xcb_icccm_set_wm_normal_hints(State().connection, window.id, &hints);
+}
+
+void Configure(const WindowRecord& window, std::uint16_t mask, std::initializer_list<std::uint32_t> values) noexcept
+{
+    xcb_configure_window(State().connection, window.id, mask, std::data(values));
+}
+
+std::uint32_t Wire(std::int32_t value) noexcept
+{
+    return static_cast<std::uint32_t>(value);  // the server reads it back as signed
+}
+
+void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, bool takesFocus)
+{
+    const std::wstring text = caption ? caption : L"";
+    // WM_NAME is Latin-1 unless it says otherwise; UTF-8 is what the other clients write for the rest.
+    bool latin1 = true;
+    for (const wchar_t ch : text)
+        latin1 = latin1 && ch >= 0 && ch <= 0xFF;
+    std::string bytes;
+    if (latin1)
+        for (const wchar_t ch : text)
+            bytes += static_cast<char>(static_cast<unsigned char>(ch));
+    const std::string utf8 = ToAnsi(text);
+    if (!latin1)
+        bytes = utf8;
+    xcb_ewmh_connection_t& ewmh = State().ewmh;
+    const xcb_atom_t encoding = latin1 ? xcb_atom_t{XCB_ATOM_STRING} : ewmh.UTF8_STRING;
+    const auto length = [](const std::string& s) { return static_cast<std::uint32_t>(s.size()); };
+    xcb_icccm_set_wm_name(c, window, encoding, 8, length(bytes), bytes.data());
+    xcb_icccm_set_wm_icon_name(c, window, encoding, 8, length(bytes), bytes.data());
+    // Without WM_TAKE_FOCUS, a window manager then gives it the keyboard neither on map nor on click.
+    xcb_icccm_wm_hints_t hints{};
+    xcb_icccm_wm_hints_set_input(&hints, takesFocus ? 1 : 0);
+    xcb_icccm_wm_hints_set_normal(&hints);
+    xcb_icccm_set_wm_hints(c, window, &hints);
+    xcb_icccm_set_wm_class(c, window, sizeof ClassNames, ClassNames);
+    // What gives _NET_WM_PID its meaning. The size hints come with the window's size and place.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] != 0)
+        xcb_icccm_set_wm_client_machine(c, window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(std::strlen(host)),
+                                        host);
+    xcb_ewmh_set_wm_name(&ewmh, window, length(utf8), utf8.data());
+}
+
+void SetFrame(xcb_connection_t* c, xcb_window_t window, const FormDefinition& definition)
+{
+    std::array<std::uint32_t, 5> hints{};
+    if (definition.BorderStyle == BorderNone) {
+        hints[0] = motif::Decorations;
+    } else if (!definition.MinButton || !definition.MaxButton) {
+        hints[0] = motif::Functions | motif::Decorations;
+        hints[1] = motif::FunctionResize | motif::FunctionMove | motif::FunctionClose |
+                   (definition.MinButton ? motif::FunctionMinimize : 0) |
+                   (definition.MaxButton ? motif::FunctionMaximize : 0);
+        hints[2] = motif::DecorBorder | motif::DecorResizeHandle | motif::DecorTitle | motif::DecorMenu |
+                   (definition.MinButton ? motif::DecorMinimize : 0) |
+                   (definition.MaxButton ? motif::DecorMaximize : 0);
+    } else {
+        return;  // the window manager's usual frame
+    }
+    const xcb_atom_t motifHints = State().atoms.motifWmHints;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motifHints, motifHints, 32,
+                        static_cast<std::uint32_t>(hints.size()), hints.data());
+}
+
+// _NET_WM_ICON: width, height and the pixels of each image, one after the other. A missing
+// or unreadable icon leaves the window manager's own.
+void SetIcon(xcb_window_t window, const wchar_t* name)
+{
+    const posix::Resource* resource = name ? posix::FindResource(name) : nullptr;
+    if (!resource)
+        return;
+    std::vector<std::uint32_t> cardinals;
+    for (const DecodedIcon& icon : DecodeIcons({resource->bytes, resource->size})) {
+        cardinals.push_back(static_cast<std::uint32_t>(icon.width));
+        cardinals.push_back(static_cast<std::uint32_t>(icon.height));
+        cardinals.insert(cardinals.end(), icon.argb.begin(), icon.argb.end());
+    }
+    if (!cardinals.empty())
+        xcb_ewmh_set_wm_icon(&State().ewmh, XCB_PROP_MODE_REPLACE, window, static_cast<std::uint32_t>(cardinals.size()),
+                             cardinals.data());
+}
+
+// Over every workspace, in the type of window that window managers leave unframed, untiled and
+// in front (a utility window: docks get tiled or fixed, notifications, menus and tooltips
+// framed by some); a user time of 0 asks them not to give it the focus when it maps.
+void SetFloating(WindowRecord& window)
+{
+    xcb_ewmh_connection_t& ewmh = State().ewmh;
+    window.floating = true;
+    xcb_atom_t utility = ewmh._NET_WM_WINDOW_TYPE_UTILITY;
+    xcb_ewmh_set_wm_window_type(&ewmh, window.id, 1, &utility);
+    xcb_ewmh_set_wm_desktop(&ewmh, window.id, AllDesktops);
+    xcb_ewmh_set_wm_user_time(&ewmh, window.id, 0);
+    AddState(window, ewmh._NET_WM_STATE_STICKY);
+}
+
+} // namespace
+
+WindowRecord::WindowRecord(FormWindow& owner, xcb_window_t window, xcb_gcontext_t context)
+    : form(owner), handle(++State().lastHandle), id(window), gc(context)
+{
+    State().windows.push_back(this);
+}
+
+WindowRecord::~WindowRecord()
+{
+    TakeDown();
+}
+
+void WindowRecord::TakeDown() noexcept
+{
+    if (!live)
+        return;
+    live = false;
+    Backend& b = State();
+    b.windows.erase(std::remove(b.windows.begin(), b.windows.end(), this), b.windows.end());
+    timers.clear();
+    xcb_free_gc(b.connection, gc);
+    xcb_destroy_window(b.connection, id);
+    // Gone from the screen now, as a destroyed window is on Windows: not when the loop next
+    // flushes, nor only when the program ends.
+    xcb_flush(b.connection);
+}
+
+WindowRecord* FindRecord(std::uintptr_t handle) noexcept
+{
+    if (handle == 0)
+        return nullptr;
+    for (WindowRecord* window : State().windows)
+        if (window->handle == handle)
+            return window;
+    return nullptr;
+}
+
+WindowRecord* FindRecordOf(xcb_window_t id) noexcept
+{
+    for (WindowRecord* window : State().windows)
+        if (window->id == id)
+            return window;
+    return nullptr;
+}
+
+std::int32_t Coordinate(std::int32_t value) noexcept
+{
+    return std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max());
+}
+
+std::int32_t Side(std::int32_t value) noexcept
+{
+    return std::clamp<std::int32_t>(value, 0, std::numeric_limits<std::int16_t>::max());
+}
+
+std::int32_t ServerSide(std::int32_t side)
+{
+    return std::max(Side(Mapping().ToServer(Side(side))), 1);
+}
+
+std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const FormDefinition& definition, std::int32_t left,
+                                           std::int32_t top, std::int32_t width, std::int32_t height)
+{
+    xcb_connection_t* c = Connection();
+    // Made where and as large as it is to be: once a window manager runs, it would carry out
+    // any later change only when it gets round to it.
+    const Point corner = Mapping().ToServer(Point{left, top});
+    const auto x = static_cast<std::int16_t>(Coordinate(corner.x)), y = static_cast<std::int16_t>(Coordinate(corner.y));
+    const auto shownWidth = static_cast<std::uint16_t>(ServerSide(width));
+    const auto shownHeight = static_cast<std::uint16_t>(ServerSide(height));
+    const xcb_window_t id = xcb_generate_id(c);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    if (id == 0xFFFFFFFF || gc == 0xFFFFFFFF)
+        throw Error("cannot create the window");
+    // Painted by the backend alone: a background of the server's would flash before each Expose.
+    // Structure: to learn where the window manager has put it once it is mapped, and when it
+    // moves, so that its place is asked of the server again.
+    const std::uint32_t attributes[] = {
+        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, Root(), x, y, shownWidth, shownHeight, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, attributes);
+    const std::uint32_t noExposures[] = {0};
+    xcb_create_gc(c, gc, id, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    auto window = std::make_unique<WindowRecord>(form, id, gc);
+
+    window->left = Coordinate(corner.x);
+    window->top = Coordinate(corner.y);
+    window->width = Side(width);
+    window->height = Side(height);
+    // Positions name the client area's corner whatever frame the window manager adds.
+    xcb_icccm_size_hints_set_win_gravity(&window->hints, XCB_GRAVITY_STATIC);
+    WriteSizeHints(*window);
+
+    xcb_ewmh_connection_t& ewmh = State().ewmh;
+    SetNames(c, id, definition.Caption, !Floats(definition));
+    SetFrame(c, id, definition);
+    SetIcon(id, definition.Icon);
+    // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
+    // focus itself; others count such a window as one to focus. It never takes it.
+    xcb_atom_t protocols[] = {State().atoms.wmDeleteWindow, State().atoms.wmTakeFocus};
+    const bool takeFocus = Floats(definition) && WindowManagerName() == "i3";
+    xcb_icccm_set_wm_protocols(c, id, ewmh.WM_PROTOCOLS, takeFocus ? 2 : 1, protocols);
+    xcb_ewmh_set_wm_pid(&ewmh, id, static_cast<std::uint32_t>(getpid()));
+    if (!definition.ShowInTaskbar) {
+        AddState(*window, ewmh._NET_WM_STATE_SKIP_TASKBAR);
+        AddState(*window, ewmh._NET_WM_STATE_SKIP_PAGER);
+    }
+    if (Floats(definition))
+        SetFloating(*window);
+    return window;
+}
+
+void MoveRecord(WindowRecord& window, std::int32_t left, std::int32_t top)
+{
+    const Point corner = Mapping().ToServer(Point{left, top});
+    MoveOnServer(window, corner.x, corner.y);
+}
+
+void MoveOnServer(WindowRecord& window, std::int32_t x, std::int32_t y)
+{
+    window.left = Coordinate(x);
+    window.top = Coordinate(y);
+    if (!window.mapped)
+        WriteSizeHints(window);
+    ForgetWindowPlaces();
+    Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
+}
+
+void ResizeRecord(WindowRecord& window, std::int32_t width, std::int32_t height)
+{
+    window.width = Side(width);
+    window.height = Side(height);
+    WriteSizeHints(window);
+    Configure(window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+              {Wire(ServerSide(window.width)), Wire(ServerSide(window.height))});
+    ClientResized(window);
+}
+
+Point ServerCorner(const WindowRecord& window)
+{
+    if (!window.mapped)
+        return Point{window.left, window.top};
+    if (const std::optional<Point> corner = CornerFromPointer(window))
+        return *corner;
+    // The pointer is on another screen.
+    xcb_connection_t* c = State().connection;
+    const auto reply = Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0));
+    if (!reply)
+        throw Error("cannot read the window's position");
+    return Point{reply->dst_x, reply->dst_y};
+}
+
+void MapRecord(WindowRecord& window)
+{
+    Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+    xcb_map_window(State().connection, window.id);
+    window.mapped = true;
+    window.placingUntil = Clock::now() + PlacingTime;
+    // Some window managers border every window they manage (awesome); asked, they take it away.
+    if (window.floating)
+        Configure(window, XCB_CONFIG_WINDOW_BORDER_WIDTH, {0});
+}
+
+// Some window managers place a new window by their own rules whatever its hints say, some only
+// after mapping it, yet they carry out a move asked for later. Only their first move is undone:
+// what comes after is the user's.
+void Placed(WindowRecord& window)
+{
+    if (!window.placingUntil)
+        return;
+    if (Clock::now() > *window.placingUntil) {
+        window.placingUntil.reset();
+        return;
+    }
+    try {
+        const Point now = ServerCorner(window);
+        if (now.x != window.left || now.y != window.top) {
+            window.placingUntil.reset();
+            ForgetWindowPlaces();
+            Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
+        }
+    } catch (const Error&) {
+        // gone meanwhile
+    }
+}
+
+Rect RecordRect(const WindowRecord& window)
+{
+    const Point corner = Mapping().ToProgram(ServerCorner(window));
+    return Rect{corner.x, corner.y, corner.x + window.width, corner.y + window.height};
+}
+
+void AddState(WindowRecord& window, xcb_atom_t state)
+{
+    Backend& b = State();
+    if (std::find(window.states.begin(), window.states.end(), state) == window.states.end()) {
+        window.states.push_back(state);
+        xcb_ewmh_set_wm_state(&b.ewmh, window.id, static_cast<std::uint32_t>(window.states.size()),
+                              window.states.data());
+    }
+    if (!window.mapped)
+        return;
+    // A mapped window's state belongs to the window manager, which takes requests at the root;
+    // asked again, it applies the state again, should the user have changed it meanwhile.
+    xcb_ewmh_request_change_wm_state(&b.ewmh, b.screenNumber, window.id, XCB_EWMH_WM_STATE_ADD, state, 0,
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+}
+
+void MakeTopmost(WindowRecord& window)
+{
+    AddState(window, Ewmh()._NET_WM_STATE_ABOVE);
+    if (window.mapped)
+        Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+}
+
+} // namespace forms::x11
