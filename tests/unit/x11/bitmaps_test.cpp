@@ -55,7 +55,7 @@ TEST(X11Bitmaps, ReadRowsInEitherOrderWithTheirPaddingAndTheirColoursInPlace)
                  {"32 bits, bottom-up", 32, false}};
     for (const auto& c : cases) {
         const auto file = BmpFile(3, 2, c.bits, c.topDown, colors);
-        const forms::x11::BitmapPixels bitmap = forms::x11::ReadBmp(file);
+        const forms::BitmapPixels bitmap = forms::ReadBmp(file);
         ASSERT_EQ(bitmap.Width(), 3) << c.what;
         ASSERT_EQ(bitmap.Height(), 2) << c.what;
         std::vector<forms::Color> read;
@@ -79,7 +79,7 @@ TEST(X11Bitmaps, RefuseWhatTheyCannotRead)
     cut.resize(cut.size() - 1);
     std::vector<unsigned char> empty;
     for (const auto* file : {&notBm, &paletted, &compressed, &cut, &empty})
-        EXPECT_THROW(forms::x11::ReadBmp(*file), forms::Error);
+        EXPECT_THROW(forms::ReadBmp(*file), forms::Error);
 }
 
 TEST(X11Bitmaps, TheFaceResourceIsThePictureOfTheFaceWindow)
@@ -152,7 +152,7 @@ TEST(X11Icons, GiveOpaquePaletteColoursAndClearMaskedPixels)
     palette[15] = 0xFFFFFF;
     // 3 x 2: odd width, so the rows are padded; the last pixel of each row is masked.
     const auto file = IcoFile(3, 2, {1, 2, 15, 2, 1, 1}, {false, false, true, false, false, true}, palette);
-    const auto icons = forms::x11::DecodeIcons(file);
+    const auto icons = forms::DecodeIcons(file);
     ASSERT_EQ(icons.size(), 1u);
     EXPECT_EQ(icons[0].width, 3);
     EXPECT_EQ(icons[0].height, 2);
@@ -161,8 +161,8 @@ TEST(X11Icons, GiveOpaquePaletteColoursAndClearMaskedPixels)
 
     auto cut = file;
     cut.resize(cut.size() - 4);
-    EXPECT_TRUE(forms::x11::DecodeIcons(cut).empty()) << "an image cut short";
-    EXPECT_TRUE(forms::x11::DecodeIcons(std::vector<unsigned char>{0, 0, 2, 0, 0, 0}).empty()) << "a cursor file";
+    EXPECT_TRUE(forms::DecodeIcons(cut).empty()) << "an image cut short";
+    EXPECT_TRUE(forms::DecodeIcons(std::vector<unsigned char>{0, 0, 2, 0, 0, 0}).empty()) << "a cursor file";
 }
 
 TEST(X11Icons, TheWindowCarriesTheIconResourceAsNetWmIcon)
@@ -171,9 +171,9 @@ TEST(X11Icons, TheWindowCarriesTheIconResourceAsNetWmIcon)
     d.Icon = L"EYES";
     forms::Form form(d);
     const auto cardinals = Property(IdOf(form), "_NET_WM_ICON", XA_CARDINAL);
-    const forms::x11::Resource* resource = forms::x11::FindResource(L"EYES");
+    const forms::posix::Resource* resource = forms::posix::FindResource(L"EYES");
     ASSERT_NE(resource, nullptr);
-    const auto icons = forms::x11::DecodeIcons({resource->bytes, resource->size});
+    const auto icons = forms::DecodeIcons({resource->bytes, resource->size});
     ASSERT_EQ(icons.size(), 1u);
     ASSERT_EQ(cardinals.size(), 2u + 32 * 32);
     EXPECT_EQ(cardinals[0], 32u);

@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/x11/display.h"
-#include "forms/x11/native.h"
-#include "forms/x11/pointer.h"
+#include "forms/x11/backend.h"
 #include "test_connection.h"
 
 #include <chrono>
@@ -85,15 +83,15 @@ bool TickUntilListening(HWND window)
     POINT pointer{};
     const auto end = Clock::now() + milliseconds(2000);
     do {
-        while (!forms::x11::ListeningForRawEvents() && Clock::now() < end) {
+        while (!forms::x11::State().listening && Clock::now() < end) {
             Tick(window, rect, pointer);
             std::this_thread::sleep_for(milliseconds(10));
         }
         // The reply that follows the selection is the first to rest on it; an event that comes
         // with it (the window settling after its first map) starts the wait over.
         Tick(window, rect, pointer);
-    } while (!forms::x11::ListeningForRawEvents() && Clock::now() < end);
-    return forms::x11::ListeningForRawEvents();
+    } while (!forms::x11::State().listening && Clock::now() < end);
+    return forms::x11::State().listening;
 }
 
 class X11Pointer : public ::testing::Test {
@@ -104,7 +102,7 @@ protected:
         form = std::make_unique<forms::Form>(definition);
         form->Show();
         const auto end = Clock::now() + milliseconds(3000);
-        while (!Viewable(form->hWnd()->id) && Clock::now() < end)
+        while (!Viewable(x11test::XWindowOf(form->hWnd())) && Clock::now() < end)
             std::this_thread::sleep_for(milliseconds(5));
         Settle();
         forms::DoEvents();
@@ -226,7 +224,7 @@ TEST_F(X11Pointer, AWindowMovedByAnotherClientIsFoundInTheNextTick)
     ASSERT_TRUE(TickUntilListening(form->hWnd()));
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
-    XMoveWindow(other, form->hWnd()->id, 320, 240);
+    XMoveWindow(other, x11test::XWindowOf(form->hWnd()), 320, 240);
     XSync(other, False);
     XCloseDisplay(other);
     Settle();  // its ConfigureNotify has come

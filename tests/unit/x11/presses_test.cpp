@@ -127,9 +127,9 @@ TEST(X11Close, ClosedByTheUserTheXWindowGoesAndTheFormsNextWindowIsAnother)
     EventForm form(d);
     const HWND first = form.hWnd();
     const Window id = IdOf(form);
-    const std::size_t windows = forms::x11::Windows().size();
+    const std::size_t windows = forms::x11::State().windows.size();
     CloseAsTheUserDoes(form);
-    EXPECT_EQ(forms::x11::Windows().size(), windows - 1);
+    EXPECT_EQ(forms::x11::State().windows.size(), windows - 1);
     XWindowAttributes attributes{};
     Settle();
     EXPECT_FALSE(XGetWindowAttributes(Server(), id, &attributes)) << "the X window is gone";

@@ -1,4 +1,4 @@
-#include "forms/winapi_x11/region.h"
+#include "forms/winapi/region.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using Box = std::tuple<LONG, LONG, LONG, LONG>;  // left, top, right, bottom: co
 std::vector<Box> BoxesOf(HRGN region)
 {
     std::vector<Box> boxes;
-    for (const RECT& r : region->rects)
+    for (const forms::Rect& r : region->rects)
         boxes.emplace_back(r.left, r.top, r.right, r.bottom);
     return boxes;
 }
@@ -47,7 +47,7 @@ Region UnionOf(const std::vector<Box>& boxes)
 // by left with gaps between, no band touching one above it with the same columns.
 void ExpectWindowsForm(HRGN region)
 {
-    const std::vector<RECT>& r = region->rects;
+    const forms::RegionRects& r = region->rects;
     for (std::size_t i = 0; i < r.size(); ++i) {
         ASSERT_LT(r[i].left, r[i].right) << i;
         ASSERT_LT(r[i].top, r[i].bottom) << i;

@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/x11/display.h"
-#include "forms/x11/native.h"
+#include "forms/x11/backend.h"
 #include "test_connection.h"
 
 #include <cmath>
@@ -92,7 +91,7 @@ int ScaledForm()
             colors.push_back(x < 10 ? Red : Blue);
     form.SetPicture(forms::Picture::FromPixels(20, 12, colors));
     form.Show();
-    const Window id = form.hWnd()->id;
+    const Window id = x11test::XWindowOf(form.hWnd());
     x11test::Settle();
 
     // Size and place: the server's twice the program's.

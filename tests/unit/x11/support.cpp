@@ -56,12 +56,12 @@ void Repaint(forms::Form& form)
 
 bool Exists(HWND window)
 {
-    return forms::x11::IsLive(window);
+    return forms::platform::WindowByHandle(reinterpret_cast<std::uintptr_t>(window)) != nullptr;
 }
 
 bool IsShown(HWND window)
 {
-    return Viewable(window->id);
+    return Viewable(XWindowOf(window));
 }
 
 // Asked of the server: where the window is on the root and how large. Without a window manager

@@ -6,17 +6,17 @@
 #include "forms/form.h"
 #include "forms/numbers.h"
 #include "forms/platform/text.h"
+#include "forms/platform/window.h"
 #include "forms/timer.h"
 #include "temp_folder.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>
 
-#include "forms/x11/display.h"
-#include "forms/x11/image_files.h"
-#include "forms/x11/native.h"
-#include "forms/winapi_x11/region.h"
-#include "forms/x11/resources.h"
+#include "forms/x11/backend.h"
+#include "forms/image_files.h"
+#include "forms/winapi/region.h"
+#include "forms/posix/resources.h"
 #include "test_connection.h"
 
 #include <algorithm>
@@ -53,7 +53,7 @@ constexpr char ProbeVariable[] = "FORMS_X11_PROBE_REPORT";
 
 inline Window IdOf(forms::Form& form)
 {
-    return form.hWnd()->id;
+    return x11test::XWindowOf(form.hWnd());
 }
 
 inline bool Viewable(Window window)

@@ -1,6 +1,6 @@
 #include "test_connection.h"
 
-#include "forms/x11/display.h"
+#include "forms/x11/backend.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -39,6 +39,12 @@ void Settle()
 }
 
 // A request that does nothing, and so only takes the next number.
+Window XWindowOf(HWND__* window) noexcept
+{
+    const forms::x11::WindowRecord* record = forms::x11::FindRecord(reinterpret_cast<std::uintptr_t>(window));
+    return record ? record->id : 0;
+}
+
 RequestMark::RequestMark() : sequence_(xcb_no_operation(forms::x11::Connection()).sequence) {}
 
 std::vector<unsigned long> Property32(Window window, Atom property, Atom type)

@@ -11,9 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+struct HWND__;
+
 namespace x11test {
 
 constexpr unsigned int XShiftMask = ShiftMask;
+
+// The program's X window behind a window handle; 0 for a window gone.
+Window XWindowOf(HWND__* window) noexcept;
 
 // Opened on first use; the program keeps a connection of its own.
 Display* Server();

@@ -1,11 +1,9 @@
-// What the backend reads and writes on the wire by itself: the monitors in RandR's reply, the
-// pixels of images in the server's layout and the colours in the screen's pixels.
-#include "forms/x11/randr.h"
-#include "forms/x11/screen_image.h"
+// What the backend writes on the wire by itself: the pixels of images in the server's layout and
+// the colours in the screen's pixels.
+#include "forms/x11/images.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,63 +11,6 @@ namespace {
 
 using forms::x11::ImageLayout;
 using forms::x11::PixelFormat;
-using forms::x11::ParseMonitors;
-using forms::x11::RandrMonitor;
-
-// One monitor as the server sends it, in the connection's (this machine's) byte order.
-void AddMonitor(std::vector<std::uint8_t>& body, std::int16_t x, std::int16_t y, std::uint16_t width,
-                std::uint16_t height, bool primary, std::uint16_t outputs)
-{
-    const auto put = [&body](const auto value) {
-        const auto at = body.size();
-        body.resize(at + sizeof value);
-        std::memcpy(body.data() + at, &value, sizeof value);
-    };
-    put(std::uint32_t{77});  // its name, an atom
-    put(std::uint8_t{primary ? std::uint8_t{1} : std::uint8_t{0}});
-    put(std::uint8_t{0});
-    put(outputs);
-    put(x);
-    put(y);
-    put(width);
-    put(height);
-    put(std::uint32_t{300});
-    put(std::uint32_t{200});
-    for (std::uint16_t i = 0; i < outputs; ++i)
-        put(std::uint32_t{0x40u + i});
-}
-
-std::string Described(const std::vector<RandrMonitor>& monitors)
-{
-    std::string text;
-    for (const RandrMonitor& m : monitors)
-        text += "(" + std::to_string(m.rect.left) + "," + std::to_string(m.rect.top) + ")-(" +
-                std::to_string(m.rect.right) + "," + std::to_string(m.rect.bottom) + ")" + (m.primary ? "*" : "") + " ";
-    return text;
-}
-
-TEST(X11RandrReply, EachMonitorIsReadPastTheOutputsOfTheOneBeforeAndNoneBeyondTheReply)
-{
-    std::vector<std::uint8_t> two;
-    AddMonitor(two, -1024, 0, 1024, 768, false, 3);
-    AddMonitor(two, 0, -100, 1920, 1080, true, 1);
-    const struct {
-        const char* what;
-        std::size_t bytes;
-        std::uint32_t count;
-        std::string expected;
-    } cases[] = {
-        {"both, the second after the first's three outputs", two.size(), 2,
-         "(-1024,0)-(0,768) (0,-100)-(1920,980)* "},
-        {"as many as the count says", two.size(), 1, "(-1024,0)-(0,768) "},
-        {"a count past what came", two.size(), 3, "(-1024,0)-(0,768) (0,-100)-(1920,980)* "},
-        {"the second's outputs cut off", two.size() - 4, 2, "(-1024,0)-(0,768) "},
-        {"the first's outputs cut off", 24 + 8, 2, ""},
-        {"nothing", 0, 2, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Described(ParseMonitors(two.data(), c.bytes, c.count)), c.expected) << c.what;
-}
 
 TEST(X11ImageLayout, PixelsGoWhereTheServersLayoutPutsThemAndReadBack)
 {
