@@ -28,3 +28,11 @@ if(NOT GLIMMERKIN_SANITIZE)
 endif()
 set_target_properties(glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 set(program_target glimmerkin)
+
+# What the program does not call is left out: each function and datum in a section of its own.
+foreach(part IN ITEMS pure program_pure forms_logic forms_posix forms program program_resources glimmerkin)
+  target_compile_options(${part} PRIVATE -ffunction-sections -fdata-sections)
+endforeach()
+if(NOT GLIMMERKIN_SANITIZE)
+  target_link_options(glimmerkin PRIVATE -Wl,--gc-sections)
+endif()

@@ -19,7 +19,7 @@ Backend* backend = nullptr;
 // All asked before any answer is awaited, with libxcb-ewmh's: one round trip.
 void InternAtoms(Backend& b, xcb_connection_t* c)
 {
-    static const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS"};
+    const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS"};
     xcb_atom_t* const targets[] = {&b.atoms.wmDeleteWindow, &b.atoms.wmTakeFocus, &b.atoms.motifWmHints};
     static_assert(std::size(names) == std::size(targets));
     xcb_intern_atom_cookie_t cookies[std::size(names)];
