@@ -6,12 +6,17 @@ moving phase (the pointer moved through XTest every 10 ms, which makes the raw
 events a real mouse makes) and a still phase (the pointer left alone). Printed
 as medians of the runs: the program's CPU, the X server's CPU that it causes
 (the server's CPU in that phase less its CPU in the same phase with no program
-running), peak RSS, and the time from start to a mapped, shaped window. Beside
+running), peak RSS, PSS and USS (the pages it shares counted by their share, and
+its own pages alone, from /proc/PID/smaps_rollup at the end of the phases), and
+the time from start to a mapped, shaped window. Beside
 them, the floor of a 70 ms poller: a loop that only wakes every 70 ms and does
 nothing else (built here with c++). Not a test: it prints what it measured and
 how it compares with the targets.
 
-    tools/bench_native.py [--exe build/linux/glimmerkin] [--seconds 10] [--runs 3]
+    tools/bench_native.py [--exe build/linux/glimmerkin] [--before OLD_EXE] [--seconds 10] [--runs 3]
+
+With --before, an older build of the program runs in turn with the others, so
+that before and after are measured side by side on the same server.
 
 Needs oneko and xeyes (apt-get install oneko x11-apps)."""
 
@@ -69,11 +74,21 @@ def cpu_seconds(pid):
     return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
 
 
-def peak_rss_kib(pid):
+def memory_kib(pid):
+    """Peak RSS, and PSS and USS now."""
+    peak = None
     for line in Path(f'/proc/{pid}/status').read_text().splitlines():
         if line.startswith('VmHWM:'):
-            return int(line.split()[1])
-    raise RuntimeError(f'no VmHWM for {pid}')
+            peak = int(line.split()[1])
+    if peak is None:
+        raise RuntimeError(f'no VmHWM for {pid}')
+    rollup = {}
+    for line in Path(f'/proc/{pid}/smaps_rollup').read_text().splitlines():
+        name, colon, value = line.partition(':')
+        if colon and value.split() and value.split()[0].isdigit():
+            rollup[name] = int(value.split()[0])
+    return {'peak RSS': peak, 'PSS': rollup['Pss'],
+            'USS': rollup['Private_Clean'] + rollup['Private_Dirty']}
 
 
 def top_level(xserver, matches):
@@ -169,7 +184,7 @@ def run_ours(xserver, exe, seconds):
         g.wait_window()
         time.sleep(1)  # start-up done with
         figures = phases(xserver, proc.pid, lambda: proc.poll() is None, seconds)
-        rss = peak_rss_kib(proc.pid)
+        rss = memory_kib(proc.pid)
     gone(xserver, named(xh.WINDOW_NAME))
     return figures, rss, started
 
@@ -185,7 +200,7 @@ def run_toy(xserver, command, matches, seconds, shaped=True):
         started, _ = time_to_window(xserver, start, matches, shaped)
         time.sleep(1)
         figures = phases(xserver, toy.pid, toy.alive, seconds)
-        rss = peak_rss_kib(toy.pid)
+        rss = memory_kib(toy.pid)
     finally:
         if toy:
             toy.close()
@@ -212,7 +227,7 @@ def run_poller(xserver, exe, seconds):
     try:
         time.sleep(1)
         figures = phases(xserver, toy.pid, toy.alive, seconds)
-        rss = peak_rss_kib(toy.pid)
+        rss = memory_kib(toy.pid)
     finally:
         toy.close()
     return figures, rss, math.nan
@@ -222,6 +237,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or xh.DEFAULT_NATIVE,
                         help='the native program (default: GLIMMERKIN_EXE or %(default)s)')
+    parser.add_argument('--before', help='an older build of the native program, measured beside it')
     parser.add_argument('--seconds', type=float, default=10, help='length of each phase')
     parser.add_argument('--runs', type=int, default=3, help='runs of each program, in turn')
     args = parser.parse_args()
@@ -247,6 +263,11 @@ def main():
         'xeyes': lambda x: run_toy(x, ['xeyes'], of_class('XEyes'), args.seconds),
         'poller': lambda x: run_poller(x, poller, args.seconds),
     }
+    if args.before:
+        before = xh.program(args.before)
+        if not before.is_file():
+            sys.exit(f'{before}: no such program')
+        programs = {'before': lambda x: run_ours(x, before, args.seconds), **programs}
     runs = {name: [] for name in programs}
     idle = []
     with xh.XServer(wine=False) as x:
@@ -269,11 +290,13 @@ def main():
             # Less the server's own cost of the same phase in the same run.
             row[f'server {phase}'] = median(
                 r[0][phase][1] - i[phase][1] for r, i in zip(results, idle)) * 1000
-        row['peak RSS'] = median(r[1] for r in results)
+        for kind in ('peak RSS', 'PSS', 'USS'):
+            row[kind] = median(r[1][kind] for r in results)
         row['start-up'] = median(r[2] for r in results) * 1000
         table[name] = row
 
-    units = {'cpu': 'ms CPU', 'server': 'ms server CPU', 'peak RSS': 'KiB', 'start-up': 'ms'}
+    units = {'cpu': 'ms CPU', 'server': 'ms server CPU', 'peak RSS': 'KiB', 'PSS': 'KiB', 'USS': 'KiB',
+             'start-up': 'ms'}
     print()
     print(f'medians of {args.runs}, phases of {args.seconds:g} s')
     print(f'{"":30} ' + ' '.join(f'{name:>11}' for name in programs) + f'  {"ratio":>6} {"target":>7}')
@@ -286,6 +309,8 @@ def main():
         print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' if not math.isnan(v) else f'{"-":>11}'
                                                        for v in values)
               + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
+    for key in ('PSS', 'USS'):
+        print(f'{key + " (KiB)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in programs))
     print('server CPU with no program (ms): '
           + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
                       for phase, _ in PHASES))
