@@ -91,7 +91,8 @@ std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std:
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height), 0xFFFFFFFF));
     const std::size_t stride = layout.RowBytes(width);
-    if (!reply || static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * static_cast<std::size_t>(height))
+    if (!reply ||
+        static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < stride * static_cast<std::size_t>(height))
         return {};
     const std::uint8_t* data = xcb_get_image_data(reply.get());
     std::vector<Color> colors(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

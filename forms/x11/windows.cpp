@@ -304,7 +304,8 @@ Point ServerCorner(const WindowRecord& window)
         return *corner;
     // The pointer is on another screen.
     xcb_connection_t* c = State().connection;
-    const auto reply = Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0));
+    const auto reply =
+        Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0));
     if (!reply)
         throw Error("cannot read the window's position");
     return Point{reply->dst_x, reply->dst_y};
