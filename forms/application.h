@@ -24,6 +24,10 @@ extern Application App;
 struct ScreenObject {
     float Width();  // twips
     float Height();
+    // What the desktop leaves to windows on the primary monitor (its panels excepted), in twips.
+    float WorkLeft();
+    float WorkTop();
+    float WorkWidth();
     float TwipsPerPixelX();
     float TwipsPerPixelY();
 };
