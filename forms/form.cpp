@@ -9,6 +9,7 @@
 #include "forms/platform/window.h"
 #include "forms/numbers.h"
 #include "forms/reach.h"
+#include "forms/screen_scale.h"
 #include "forms/timer.h"
 
 #include <algorithm>
@@ -327,11 +328,11 @@ void Form::Circle(float x, float y, float radius, Color color)
         return;
     const double cx = state.PixelsX(x), cy = state.PixelsY(y), r = state.PixelsX(radius);
     const bool solid = state.fillStyle == FillSolid;
-    const std::int32_t scale = state.window->ScreenScale();
+    const double scale = state.window->ScreenScale();
+    const std::int32_t screenWidth = ScreenEdge(area.width, scale), screenHeight = ScreenEdge(area.height, scale);
     // At most two outline spans and one inside span a row: room for the largest circle at the
     // first, so that later ones allocate nothing.
-    state.circles.Reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale),
-                          static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.circles.Reserve(2 * static_cast<std::size_t>(screenHeight), static_cast<std::size_t>(screenHeight));
     bool sent = false;
     const auto fill = [&](int target, Color c, std::span<const Span> spans) {
         if (!state.frames.Hold(target, c, spans, state.Sender())) {
@@ -346,8 +347,8 @@ void Form::Circle(float x, float y, float radius, Color color)
     if (scale != 1) {
         // The same circle about the centre of its pixel, at the screen's resolution.
         const CircleMemory::Spans screen =
-            state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, area.width * scale,
-                                 area.height * scale);
+            state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, screenWidth,
+                                 screenHeight);
         fill(State::ToScreen, color & 0xFFFFFFu, screen.outline);
         if (solid)
             fill(State::ToScreen, state.fillColor, screen.inside);

@@ -84,10 +84,11 @@ public:
     virtual Color Pixel(std::int32_t x, std::int32_t y) const = 0;
     // Spans inside the drawing size, in one colour; EndDrawing lets what was drawn show.
     virtual void FillSpans(Color color, std::span<const Span> spans) = 0;
-    // Screen pixels a pixel each way. Above 1 (a scaled desktop whose system leaves the scaling
-    // to the backend), FillSpans draws only where Pixel reads, and the window gets each circle
-    // again at the screen's resolution through FillScreenSpans, within DrawingSize x the scale.
-    virtual std::int32_t ScreenScale() const noexcept = 0;
+    // Screen pixels a pixel each way, perhaps fractional (forms/screen_scale.h). Above 1 (a scaled
+    // desktop whose system leaves the scaling to the program), FillSpans draws only where Pixel
+    // reads, and the window gets each circle again at the screen's resolution through
+    // FillScreenSpans, within DrawingSize's screen edges.
+    virtual double ScreenScale() const noexcept = 0;
     virtual void FillScreenSpans(Color color, std::span<const Span> spans) = 0;
     virtual void EndDrawing() = 0;
 

@@ -41,7 +41,9 @@ TEST(Manifest, DeclaresTheSettingsTheProgramRestsOn)
     const wchar_t* const since2019 = L"http://schemas.microsoft.com/SMI/2019/WindowsSettings";
     // A settings path longer than MAX_PATH reaches the file functions whole.
     EXPECT_EQ(ManifestSetting(since2016, L"longPathAware"), L"true");
-    EXPECT_EQ(ManifestSetting(since2016, L"dpiAwareness"), L"unaware");
+    // Crisp on scaled screens: drawn at each monitor's scale, falling back to the system's.
+    EXPECT_EQ(ManifestSetting(since2016, L"dpiAwareness"), L"PerMonitorV2, PerMonitor");
+    EXPECT_EQ(ManifestSetting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
     EXPECT_EQ(ManifestSetting(since2019, L"activeCodePage"), L"UTF-8");
 }
 
