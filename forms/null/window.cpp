@@ -237,7 +237,7 @@ void NullWindow::Paint()
 
 namespace forms::platform {
 
-WindowPtr CreateWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
                        WindowEvents& events)
 {
     null::State& state = null::TheState();
@@ -247,7 +247,7 @@ WindowPtr CreateWindow(const FormDefinition& definition, const WindowPlace& plac
     return WindowPtr(state.windows.back().get());
 }
 
-Window* FindWindow(std::uintptr_t handle) noexcept
+Window* WindowByHandle(std::uintptr_t handle) noexcept
 {
     return null::Live(handle);
 }
