@@ -3,6 +3,7 @@
 #include "form_testing.h"
 #include "forms/main_loop.h"
 #include "forms/null/null_platform.h"
+#include "forms/platform/report.h"
 #include "forms/timer.h"
 #include "temp_folder.h"
 
@@ -64,7 +65,9 @@ TEST(NullProgramDeathTest, RunsFromItsStartThroughTheLoopUntilADoubleClickStores
         std::filesystem::remove(std::filesystem::path(file));
         if (!c.settings.empty())
             WriteFileBytes(file, c.settings);
-        EXPECT_EXIT(RunWithADoubleClickAt(c.corner), testing::ExitedWithCode(0), "") << c.what;
+        // Successful, unless another test of this process has complained of something before.
+        EXPECT_EXIT(RunWithADoubleClickAt(c.corner), testing::ExitedWithCode(forms::platform::ExitStatus()), "")
+            << c.what;
         EXPECT_EQ(ReadFileBytes(file), c.stored) << c.what;
     }
     std::filesystem::remove(std::filesystem::path(file));
@@ -101,7 +104,9 @@ TEST(NullMainLoop, ServesTheWindowsUntilTheUserHasClosedTheLastOne)
     Program forms;
     program = &forms;
     const std::uint64_t start = null::Now();
-    EXPECT_EQ(forms::RunProgram(TwoForms), 0);
+    // What was complained of before, in another test of this process, stays.
+    const int status = forms::platform::ExitStatus();
+    EXPECT_EQ(forms::RunProgram(TwoForms), status);
     EXPECT_EQ(forms.firstTicks, 10);
     EXPECT_EQ(forms.secondTicks, 10) << "the loop went on for the window that was left";
     EXPECT_EQ(null::Now(), start + 500) << "and waited for nothing else";
