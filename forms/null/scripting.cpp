@@ -11,8 +11,7 @@ namespace forms::null {
 void Reset()
 {
     State& state = TheState();
-    const Rect whole{0, 0, 1280, 1024};
-    state.monitors = {platform::Monitor{whole, whole, true}};
+    state.monitors = DefaultMonitors();
     state.pointer = {};
     state.now = 0;
     state.presses.clear();

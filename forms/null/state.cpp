@@ -9,15 +9,22 @@ namespace forms::null {
 
 namespace {
 
-std::vector<platform::Monitor> OneMonitor()
+State Fresh()
+{
+    State fresh;
+    fresh.monitors = DefaultMonitors();
+    return fresh;
+}
+
+State state = Fresh();
+
+} // namespace
+
+std::vector<platform::Monitor> DefaultMonitors()
 {
     const Rect whole{0, 0, 1280, 1024};
     return {platform::Monitor{whole, whole, true}};
 }
-
-State state{.monitors = OneMonitor()};
-
-} // namespace
 
 State& TheState() noexcept
 {

@@ -36,6 +36,9 @@ struct State {
 
 State& TheState() noexcept;
 
+// One 1280 x 1024 primary monitor that windows may cover whole.
+std::vector<platform::Monitor> DefaultMonitors();
+
 // The live window of that handle: not closed by the form or the user.
 NullWindow* Live(std::uintptr_t handle) noexcept;
 // Removes a window that its form has closed.

@@ -81,8 +81,9 @@ TEST_F(NullFace, AfterEachTickThePupilsLookAtThePointer)
             const forms::Point pupil = PupilPixel(eye, step.pointer);
             const forms::Point behind = PupilPixel(eye, step.pointer, -1);
             EXPECT_EQ(ScreenPixel(face, pupil), Black) << step.what << ", eye at " << eye.x;
-            if (pupil.x != behind.x || pupil.y != behind.y)
+            if (pupil.x != behind.x || pupil.y != behind.y) {
                 EXPECT_EQ(ScreenPixel(face, behind), White) << step.what << ", eye at " << eye.x;
+            }
         }
     }
 }
