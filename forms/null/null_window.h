@@ -41,7 +41,7 @@ public:
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
     void FillSpans(Color color, std::span<const Span> spans) override;
-    std::int32_t ScreenScale() const noexcept override { return 1; }
+    double ScreenScale() const noexcept override { return 1; }
     void FillScreenSpans(Color color, std::span<const Span> spans) override { FillSpans(color, spans); }
     void EndDrawing() override;
 
