@@ -845,7 +845,7 @@ class Glimmerkin(Closing):
 
     def _painted(self):
         x, y = self.position()
-        ex, ey = (c * self.scale for c in EYES[0])
+        ex, ey = (round((c + 0.5) * self.scale - 0.5) for c in EYES[0])
         return self.x.screenshot(x + ex, y + ey, 1, 1).getpixel((0, 0)) in (EYE_WHITE, (0, 0, 0))
 
     def position(self):

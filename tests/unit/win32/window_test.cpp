@@ -155,3 +155,4 @@ TEST(Win32Window, WidthAndHeightAreTheOuterSize)
 }
 
 } // namespace
+
