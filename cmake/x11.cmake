@@ -1,6 +1,9 @@
 # The Windows API functions that the program calls, supplied over the X11 backend.
 file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
 target_sources(forms PRIVATE ${winapi_sources})
+# What the backend does with the system's files, the same on any POSIX system.
+file(GLOB posix_sources CONFIGURE_DEPENDS forms/posix/*.cpp)
+target_sources(forms PRIVATE ${posix_sources})
 
 # The server is spoken to through libxcb and its Shape library, not Xlib: a smaller resident
 # program. The few requests of RandR and XInput are built by the backend itself.
