@@ -30,8 +30,9 @@ struct EncodingCase {
     std::optional<std::string> file;  // no file at all when empty
     std::wstring top, left;            // as read before the write; empty for none
     std::string after;                 // once Top=300 and then Left=4 are written
-    // Where Wine's differs: it writes the whole file anew, every line ending in CRLF, where
-    // Windows (and ours) change only the lines they must.
+    // Where Wine's differs: it writes the whole file anew from what it read, every line ending in
+    // CRLF and bytes that are no text in the code page (UTF-8, from the manifest) as U+FFFD;
+    // ours changes only the lines it must.
     std::optional<std::string> afterInWine = std::nullopt;
 };
 
@@ -61,7 +62,8 @@ TEST(SettingsFile, KeepsEachEncodingAsWindowsDoes)
         {"UTF-8 without a mark", "; Gr\xC3\xB6\xC3\x9F" "e\r\n[Tarvell's Glimmerkin]\r\nTop=1500\r\nLeft=3000\r\n", L"1500",
          L"3000", "; Gr\xC3\xB6\xC3\x9F" "e\r\n[Tarvell's Glimmerkin]\r\nTop=300\r\nLeft=4\r\n"},
         {"bytes of an older ANSI code page", "; Gr\xF6\xDF" "e\r\n[Tarvell's Glimmerkin]\r\nTop=1500\r\nLeft=3000\r\n",
-         L"1500", L"3000", "; Gr\xF6\xDF" "e\r\n[Tarvell's Glimmerkin]\r\nTop=300\r\nLeft=4\r\n"},
+         L"1500", L"3000", "; Gr\xF6\xDF" "e\r\n[Tarvell's Glimmerkin]\r\nTop=300\r\nLeft=4\r\n",
+         "; Gr\xEF\xBF\xBD\xEF\xBF\xBD" "e\r\n[Tarvell's Glimmerkin]\r\nTop=300\r\nLeft=4\r\n"},
         {"ANSI without our section", "[Other]\r\nTop=1\r\n", L"", L"",
          "[Other]\r\nTop=1\r\n[Tarvell's Glimmerkin]\r\nTop=300\r\nLeft=4\r\n"},
         {"ANSI without the key Left", "[Tarvell's Glimmerkin]\r\nTop=1500\r\n[Other]\r\nx=1\r\n", L"1500", L"",
