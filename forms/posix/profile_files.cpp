@@ -240,10 +240,38 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const struct s
     return true;
 }
 
+// Room on the disk for all the new bytes before any old one is overwritten: a full disk then
+// fails here, with the old text whole. Where the file system cannot reserve room, the file
+// grows by the new text's tail first, and shrinks back should that fail.
+bool Reserve(int fd, std::string_view bytes)
+{
+    if (bytes.empty())
+        return true;
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return false;
+    const off_t size = static_cast<off_t>(bytes.size());
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (size <= status.st_size)
+        return true;
+    if (lseek(fd, status.st_size, SEEK_SET) == status.st_size &&
+        WriteAll(fd, bytes.substr(static_cast<std::size_t>(status.st_size))))
+        return true;
+    const int error = errno;
+    if (ftruncate(fd, status.st_size) != 0) {
+        // The old text is whole still, only followed by some of the new.
+    }
+    errno = error;
+    return false;
+}
+
 // Writes into the file itself, as Windows does, so that every other name of it sees the change.
 bool WriteInPlace(int fd, std::string_view bytes)
 {
-    return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
+    return Reserve(fd, bytes) && lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, bytes) &&
            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
