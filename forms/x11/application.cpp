@@ -189,6 +189,12 @@ std::wstring Application::UserSettingsPath(const std::wstring&)
     return UserConfigFolder() + L"/" + LowerCase(EXEName());
 }
 
+// The kernel takes any path or refuses it itself (ENAMETOOLONG): none opens another file.
+bool Application::TakesPath(const std::wstring&)
+{
+    return true;
+}
+
 float ScreenObject::Width()
 {
     const RECT monitor = x11::PrimaryDesktopMonitor().area;
