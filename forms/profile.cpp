@@ -329,8 +329,8 @@ std::string Utf16LeOfUnits(std::u16string_view units)
 
 // How a file keeps its text, as Windows tells: after a byte order mark as UTF-16 LE or UTF-8,
 // and without one in the ANSI code page. That code page is the one the caller's texts come in,
-// which for the program natively is UTF-8 (forms/x11/text.cpp): such a file is taken byte for
-// byte, and bytes of an older code page are kept as they stand.
+// natively UTF-8 (forms/x11/text.cpp), as the Windows build's manifest asks of Windows too: so
+// such a file is taken byte for byte, and bytes of an older code page stay as they stand.
 struct Layout {
     std::string_view mark;
     bool utf16 = false;
