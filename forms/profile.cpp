@@ -1,25 +1,22 @@
 #include "forms/profile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
-// The rules work on the file's own code units, bytes or UTF-16 ones, so that what a write does
-// not touch keeps every unit, even those that would not survive a conversion.
+// The rules work on bytes. A UTF-16 file is turned into generalised UTF-8 (WTF-8), which keeps
+// even a surrogate without its other half, and back, so that what a write does not touch keeps
+// every unit; its ASCII, which is all the rules look at, is the same bytes in either.
 namespace forms {
 
 namespace {
 
-template <class Unit>
-using Text = std::basic_string_view<Unit>;
-
-template <class Unit>
-bool IsBlank(Unit c)
+bool IsBlank(char c)
 {
-    return c == Unit(' ') || c == Unit('\t');
+    return c == ' ' || c == '\t';
 }
 
-template <class Unit>
-Text<Unit> Trim(Text<Unit> text)
+std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front()))
         text.remove_prefix(1);
@@ -28,14 +25,12 @@ Text<Unit> Trim(Text<Unit> text)
     return text;
 }
 
-template <class Unit>
-Unit FoldCase(Unit c)
+char FoldCase(char c)
 {
-    return c >= Unit('A') && c <= Unit('Z') ? static_cast<Unit>(c - Unit('A') + Unit('a')) : c;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-template <class Unit>
-bool SameName(Text<Unit> a, Text<Unit> b)
+bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -45,64 +40,53 @@ bool SameName(Text<Unit> a, Text<Unit> b)
     return true;
 }
 
-template <class Unit>
 struct Line {
     enum Kind { Blank, Section, Key };
-    std::size_t begin = 0;    // where the line starts in the text
+    std::size_t begin = 0;    // where the line starts in the file
     std::size_t textEnd = 0;  // where its line end starts
     std::size_t end = 0;      // after its line end
     Kind kind = Blank;
-    Text<Unit> name;          // the section's or the key's, trimmed
+    std::string_view name;    // the section's or the key's, trimmed
     bool hasValue = false;    // a key line without "=" names a key but gives it no value
-    Text<Unit> value;         // trimmed, quotes kept
+    std::string_view value;   // trimmed, quotes kept
 };
 
-template <class Unit>
-Line<Unit> Parse(Text<Unit> text, std::size_t begin, std::size_t textEnd, std::size_t end)
+Line Parse(std::string_view text, std::size_t begin, std::size_t textEnd, std::size_t end)
 {
-    Line<Unit> line;
+    Line line;
     line.begin = begin;
     line.textEnd = textEnd;
     line.end = end;
-    const Text<Unit> content = Trim(text.substr(begin, textEnd - begin));
+    const std::string_view content = Trim(text.substr(begin, textEnd - begin));
     if (content.empty())
         return line;
     // Like Windows, the name runs to the last "]"; a "[" without one starts an ordinary line.
-    const std::size_t close = content.rfind(Unit(']'));
-    if (content.front() == Unit('[') && close != Text<Unit>::npos) {
-        line.kind = Line<Unit>::Section;
+    const std::size_t close = content.rfind(']');
+    if (content.front() == '[' && close != std::string_view::npos) {
+        line.kind = Line::Section;
         line.name = Trim(content.substr(1, close - 1));
         return line;
     }
-    line.kind = Line<Unit>::Key;
-    const std::size_t equals = content.find(Unit('='));
+    line.kind = Line::Key;
+    const std::size_t equals = content.find('=');
     line.name = Trim(content.substr(0, equals));
-    if (equals != Text<Unit>::npos) {
+    if (equals != std::string_view::npos) {
         line.hasValue = true;
         line.value = Trim(content.substr(equals + 1));
     }
     return line;
 }
 
-template <class Unit>
-bool IsLineBreak(Unit c)
-{
-    return c == Unit('\r') || c == Unit('\n');
-}
-
 // CR, LF and CRLF all end a line.
-template <class Unit>
-std::vector<Line<Unit>> SplitLines(Text<Unit> text)
+std::vector<Line> SplitLines(std::string_view text)
 {
-    std::vector<Line<Unit>> lines;
+    std::vector<Line> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
-        std::size_t textEnd = begin;
-        while (textEnd < text.size() && !IsLineBreak(text[textEnd]))
-            ++textEnd;
+        const std::size_t textEnd = std::min(text.find_first_of("\r\n", begin), text.size());
         std::size_t end = textEnd;
         if (end < text.size())
-            end += text[end] == Unit('\r') && end + 1 < text.size() && text[end + 1] == Unit('\n') ? 2 : 1;
+            end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
         lines.push_back(Parse(text, begin, textEnd, end));
         begin = end;
     }
@@ -120,20 +104,19 @@ struct Place {
     std::size_t key = 0;
 };
 
-template <class Unit>
-Place Find(const std::vector<Line<Unit>>& lines, Text<Unit> section, Text<Unit> key)
+Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view key)
 {
     Place place;
     std::size_t i = 0;
-    while (i < lines.size() && !(lines[i].kind == Line<Unit>::Section && SameName(lines[i].name, section)))
+    while (i < lines.size() && !(lines[i].kind == Line::Section && SameName(lines[i].name, section)))
         ++i;
     if (i == lines.size())
         return place;
     place.sectionFound = true;
     place.section = i;
     place.lastFilled = i;
-    for (++i; i < lines.size() && lines[i].kind != Line<Unit>::Section; ++i) {
-        if (lines[i].kind == Line<Unit>::Blank)
+    for (++i; i < lines.size() && lines[i].kind != Line::Section; ++i) {
+        if (lines[i].kind == Line::Blank)
             continue;
         place.lastFilled = i;
         if (!place.keyFound && SameName(lines[i].name, key)) {
@@ -145,47 +128,32 @@ Place Find(const std::vector<Line<Unit>>& lines, Text<Unit> section, Text<Unit> 
     return place;
 }
 
-template <class Unit>
-std::optional<Text<Unit>> ValueIn(Text<Unit> text, Text<Unit> section, Text<Unit> key)
+std::optional<std::string_view> ValueIn(std::string_view text, std::string_view section, std::string_view key)
 {
-    const std::vector<Line<Unit>> lines = SplitLines(text);
+    const std::vector<Line> lines = SplitLines(text);
     const Place place = Find(lines, Trim(section), Trim(key));
     // A key line without "=" gives the default, as with Windows.
     if (!place.keyFound || !lines[place.key].hasValue)
         return std::nullopt;
-    Text<Unit> value = lines[place.key].value;
+    std::string_view value = lines[place.key].value;
     // One pair of matching quotes around the value is not part of it.
-    if (value.size() >= 2 && value.front() == value.back() && (value.front() == Unit('"') || value.front() == Unit('\'')))
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
         value = value.substr(1, value.size() - 2);
     return value;
 }
 
-// The same write with its texts in the file's code units.
-template <class Unit>
-struct Write {
-    Text<Unit> section;
-    std::optional<Text<Unit>> key;
-    std::optional<Text<Unit>> value;
-};
-
-template <class Unit>
-std::basic_string<Unit> Written(Text<Unit> text, const Write<Unit>& write)
+std::string Written(std::string_view text, const ProfileWrite& write)
 {
-    using String = std::basic_string<Unit>;
-    const Text<Unit> section = Trim(write.section);
-    const Text<Unit> key = write.key ? Trim(*write.key) : Text<Unit>();
-    const std::vector<Line<Unit>> lines = SplitLines(text);
+    const std::string_view section = Trim(write.section);
+    const std::string_view key = write.key ? Trim(*write.key) : std::string_view();
+    const std::vector<Line> lines = SplitLines(text);
     const Place place = Find(lines, section, key);
     // Lines we add end the way the file's lines do.
-    static constexpr Unit crlf[] = {Unit('\r'), Unit('\n')};
-    Text<Unit> lineEnd(crlf, 2);
+    std::string_view lineEnd = "\r\n";
     if (!lines.empty() && lines.front().end > lines.front().textEnd)
         lineEnd = text.substr(lines.front().textEnd, lines.front().end - lines.front().textEnd);
-    const auto keyLine = [&](Text<Unit> name) {
-        return String(name).append(1, Unit('=')).append(*write.value);
-    };
 
-    String result(text);
+    std::string result(text);
     if (!write.key) {
         if (place.sectionFound) {
             const std::size_t from = lines[place.section].begin;
@@ -197,28 +165,33 @@ std::basic_string<Unit> Written(Text<Unit> text, const Write<Unit>& write)
             result.erase(lines[place.key].begin, lines[place.key].end - lines[place.key].begin);
     } else if (place.keyFound) {
         // The key keeps its spelling in the file, as with Windows.
-        const Line<Unit>& line = lines[place.key];
-        result.replace(line.begin, line.textEnd - line.begin, keyLine(line.name));
+        const Line& line = lines[place.key];
+        result.replace(line.begin, line.textEnd - line.begin, std::string(line.name) + "=" + std::string(*write.value));
     } else if (place.sectionFound) {
         // At the end of its section, before any blank lines that part it from the next.
-        const Line<Unit>& after = lines[place.lastFilled];
-        String added = after.end == after.textEnd ? String(lineEnd) : String();
-        added.append(keyLine(key)).append(lineEnd);
+        const Line& after = lines[place.lastFilled];
+        std::string added = after.end == after.textEnd ? std::string(lineEnd) : std::string();
+        added.append(key).append("=").append(*write.value).append(lineEnd);
         result.insert(after.end, added);
     } else {
         if (!lines.empty() && lines.back().end == lines.back().textEnd)
             result.append(lineEnd);
-        result.append(1, Unit('[')).append(section).append(1, Unit(']')).append(lineEnd);
-        result.append(keyLine(key)).append(lineEnd);
+        result.append("[").append(section).append("]").append(lineEnd);
+        result.append(key).append("=").append(*write.value).append(lineEnd);
     }
     return result;
 }
 
 constexpr char32_t Replacement = 0xFFFD;
 
-// One character of UTF-8 from text[i], i moved past it; a byte that starts no whole, shortest
-// sequence is U+FFFD alone.
-char32_t NextCharacter(std::string_view text, std::size_t& i)
+bool IsSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// One character from text[i], i moved past it. A byte that starts no whole, shortest sequence
+// is U+FFFD alone; surrogates, which UTF-8 has not, are taken only where asked for.
+char32_t NextCharacter(std::string_view text, std::size_t& i, bool surrogates)
 {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i++);
@@ -242,25 +215,10 @@ char32_t NextCharacter(std::string_view text, std::size_t& i)
             return Replacement;
         c = c << 6 | (byte(at) & 0x3F);
     }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    if (c < least || c > 0x10FFFF || (!surrogates && IsSurrogate(c)))
         return Replacement;
     i = at;
     return c;
-}
-
-std::u16string Utf16FromUtf8(std::string_view text)
-{
-    std::u16string units;
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = NextCharacter(text, i);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            units += static_cast<char16_t>(0xD800 + (c >> 10));
-            c = 0xDC00 + (c & 0x3FF);
-        }
-        units += static_cast<char16_t>(c);
-    }
-    return units;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -282,49 +240,55 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-bool IsHighSurrogate(char32_t c)
+// A surrogate pair is one character; a surrogate alone stays one of its own.
+std::string Wtf8OfUtf16Le(std::string_view bytes)
 {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char32_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// A surrogate without its other half is U+FFFD.
-std::string Utf8FromUtf16(std::u16string_view units)
-{
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const std::size_t units = bytes.size() / 2;
     std::string text;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (IsHighSurrogate(c) && i + 1 < units.size() && IsLowSurrogate(units[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        else if (IsHighSurrogate(c) || IsLowSurrogate(c))
-            c = Replacement;
+    text.reserve(units);
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
         AppendUtf8(text, c);
     }
     return text;
 }
 
-std::u16string UnitsOfUtf16Le(std::string_view bytes)
-{
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return units;
-}
-
-std::string Utf16LeOfUnits(std::u16string_view units)
+// What is no WTF-8, from the caller's texts, is U+FFFD.
+std::string Utf16LeOfWtf8(std::string_view text)
 {
     std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (const char16_t unit : units) {
+    bytes.reserve(text.size() * 2);
+    const auto add = [&](char32_t unit) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCharacter(text, i, true);
+        if (c >= 0x10000) {
+            add(0xD800 + ((c - 0x10000) >> 10));
+            add(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            add(c);
+        }
     }
     return bytes;
+}
+
+// An answer from a UTF-16 file: a surrogate alone is U+FFFD.
+std::string Utf8OfWtf8(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCharacter(text, i, true);
+        AppendUtf8(out, IsSurrogate(c) ? Replacement : c);
+    }
+    return out;
 }
 
 // How a file keeps its text, as Windows tells: after a byte order mark as UTF-16 LE or UTF-8,
@@ -359,10 +323,9 @@ std::optional<std::string> ProfileValue(std::string_view file, std::string_view 
         const std::optional<std::string_view> value = ValueIn(layout.body, section, key);
         return value ? std::optional<std::string>(*value) : std::nullopt;
     }
-    const std::u16string units = UnitsOfUtf16Le(layout.body);
-    const std::optional<std::u16string_view> value =
-        ValueIn<char16_t>(units, Utf16FromUtf8(section), Utf16FromUtf8(key));
-    return value ? std::optional<std::string>(Utf8FromUtf16(*value)) : std::nullopt;
+    const std::string text = Wtf8OfUtf16Le(layout.body);
+    const std::optional<std::string_view> value = ValueIn(text, section, key);
+    return value ? std::optional<std::string>(Utf8OfWtf8(*value)) : std::nullopt;
 }
 
 bool BreaksLines(const ProfileWrite& write)
@@ -374,19 +337,9 @@ std::string ProfileWritten(std::string_view file, const ProfileWrite& write)
 {
     const Layout layout = LayoutOf(file);
     std::string result(layout.mark);
-    if (!layout.utf16) {
-        result += Written<char>(layout.body, {write.section, write.key, write.value});
-        return result;
-    }
-    const std::u16string section = Utf16FromUtf8(write.section);
-    const std::u16string key = Utf16FromUtf8(write.key.value_or(""));
-    const std::u16string value = Utf16FromUtf8(write.value.value_or(""));
-    Write<char16_t> units{section, std::nullopt, std::nullopt};
-    if (write.key)
-        units.key = key;
-    if (write.value)
-        units.value = value;
-    result += Utf16LeOfUnits(Written<char16_t>(UnitsOfUtf16Le(layout.body), units));
+    if (!layout.utf16)
+        return result + Written(layout.body, write);
+    result += Utf16LeOfWtf8(Written(Wtf8OfUtf16Le(layout.body), write));
     // A last byte that makes no whole unit stays last, so that a write loses nothing.
     if (layout.body.size() % 2 != 0)
         result += layout.body.back();

@@ -48,6 +48,7 @@ TEST(ProfileWritten, KeepsAUtf16FileUnitForUnit)
     } cases[] = {
         {"a value beyond ASCII", Utf16Le(u"[s]\r\nk=1\r\n"), {"s", "k", "\xC3\xA4 \xF0\x9F\x98\x80"},
          Utf16Le(u"[s]\r\nk=\u00E4 \U0001F600\r\n")},
+        {"a value that is no UTF-8", Utf16Le(u"[s]\r\nk=1\r\n"), {"s", "k", "a\xFFz"}, Utf16Le(u"[s]\r\nk=a\uFFFDz\r\n")},
         {"lone surrogates elsewhere stay", Utf16Le(u"; \xDC00\xD800\r\n[s]\r\nk=1\r\n"), {"s", "k", "2"},
          Utf16Le(u"; \xDC00\xD800\r\n[s]\r\nk=2\r\n")},
         {"an odd last byte stays last", Utf16Le(u"[s]\r\nk=1\r\n") + "\x41", {"s", "j", "2"},

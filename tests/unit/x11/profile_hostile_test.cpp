@@ -304,19 +304,22 @@ TEST(ProfileFiles, AFullDiskLeavesTheOldTextWholeUnderEveryName)
         EXPECT_EQ(written, c.result) << c.what;
         const std::string& expected = c.result ? after : before;
         EXPECT_EQ(Contents(ini), expected) << c.what;
-        if (c.linked)
+        if (c.linked) {
             EXPECT_EQ(Contents(disk.At("other.ini")), expected) << c.what;
+        }
         EXPECT_EQ(disk.Names(), names) << c.what << ": a temporary stayed";
-        if (!c.result)
+        if (!c.result) {
             EXPECT_NE(said.find("cannot write " + ini + ": No space left on device"), std::string::npos)
                 << c.what << ": " << said;
+        }
 
         // With room again, the write goes through.
         disk.Free();
         EXPECT_TRUE(WritePrivateProfileStringA("s", "k", value.c_str(), ini.c_str())) << c.what;
         EXPECT_EQ(Contents(ini), after) << c.what;
-        if (c.linked)
+        if (c.linked) {
             EXPECT_EQ(Contents(disk.At("other.ini")), after) << c.what;
+        }
     }
 }
 
