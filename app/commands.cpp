@@ -120,8 +120,9 @@ std::wstring ReadIni(const std::wstring& section, const std::wstring& key, const
 void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value,
               const std::wstring& file)
 {
+    // A path longer than the system takes would have the value written to another file.
     ResumeNext([&] {
-        if (!file.empty())
+        if (!file.empty() && forms::App.TakesPath(file))
             WritePrivateProfileStringA(ToAnsi(section).c_str(), ToAnsi(key).c_str(),
                                        ToAnsi(value).c_str(), ToAnsi(file).c_str());
     });

@@ -16,6 +16,7 @@ add_library(pure STATIC
   forms/image_files.cpp
   forms/region.cpp
   forms/screen_scale.cpp
+  forms/profile.cpp
 )
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pure PRIVATE strict)

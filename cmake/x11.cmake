@@ -1,7 +1,3 @@
-# The Windows API functions that the program calls, supplied over the X11 backend.
-file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi_x11/*.cpp)
-target_sources(forms PRIVATE ${winapi_sources})
-
 # The server is spoken to through libxcb and its Shape library, not Xlib: a smaller resident
 # program. The few requests of RandR and XInput are built by the backend itself.
 set(xcb_missing "")

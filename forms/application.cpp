@@ -66,6 +66,11 @@ std::wstring Application::UserSettingsPath(const std::wstring& product)
     return platform::UserSettingsFolder(product, EXEName());
 }
 
+bool Application::TakesPath(const std::wstring& path)
+{
+    return platform::TakesPath(path);
+}
+
 float ScreenObject::Width()
 {
     const Rect area = Primary(false);

@@ -17,6 +17,9 @@ struct Application {
     // executable's name in lower case in the user's configuration folder ($XDG_CONFIG_HOME,
     // else ~/.config). Not created here.
     std::wstring UserSettingsPath(const std::wstring& product);
+    // Whether the system's file functions take a path this long: on Windows without long paths,
+    // one of MAX_PATH characters or more would have them open another file, or none.
+    bool TakesPath(const std::wstring& path);
 };
 extern Application App;
 

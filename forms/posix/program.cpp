@@ -167,4 +167,10 @@ std::wstring UserSettingsFolder(const std::wstring&, const std::wstring& exeName
     return UserConfigFolder() + L"/" + LowerCase(exeName);
 }
 
+// The kernel takes any path or refuses it itself (ENAMETOOLONG): none opens another file.
+bool TakesPath(const std::wstring&)
+{
+    return true;
+}
+
 } // namespace forms::platform
