@@ -71,11 +71,17 @@ def check_deb(deb):
         check(copyright.startswith('Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/')
               and 'License: public-domain' in copyright and 'License: Expat' in copyright,
               'the copyright file is machine-readable and names both licences')
-        # The theme's 32-pixel icon is the window's icon, pixel for pixel.
-        with Image.open(usr / 'share/icons/hicolor/32x32/apps/glimmerkin.png') as png, \
-                Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
-            check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
-                  'the 32x32 icon is face.ico')
+        # The theme's icons are the window's icon, pixel for pixel, at each size the window's has.
+        with Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
+            sizes = sorted(ico.info['sizes'])
+            check((16, 16) in sizes and (32, 32) in sizes and (48, 48) in sizes,
+                  f'face.ico has the 16, 32 and 48 pixel sizes: {sizes}')
+            for size in sizes:
+                ico.size = size
+                ico.load()
+                with Image.open(usr / f'share/icons/hicolor/{size[0]}x{size[1]}/apps/glimmerkin.png') as png:
+                    check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
+                          f'the {size[0]}x{size[1]} icon is face.ico\'s')
         check_face_shows(usr / 'bin/glimmerkin')
 
 

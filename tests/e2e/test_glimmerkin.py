@@ -55,6 +55,7 @@ def icon_mismatch(argb, limit=10):
     if argb is None:
         return ['no 32x32 icon']
     with Image.open(FACE_ICON) as ico:
+        ico.size = (32, 32)  # of the sizes it holds
         expected = ico.convert('RGBA')
     wrong = []
     for i, pixel in enumerate(argb):
