@@ -7,6 +7,7 @@ add_library(pure STATIC
   forms/virtual_screen.cpp
   forms/file_names.cpp
   forms/display_names.cpp
+  forms/wayland_session.cpp
   face/eye_tracking.cpp
   app/placement.cpp
   app/settings_place.cpp
