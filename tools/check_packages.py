@@ -7,7 +7,8 @@ The .deb: lintian has nothing to say; unpacked with dpkg -x it holds the
 program, its desktop entry, icons, metainfo, manual and copyright, each
 passing its own validator, and the program from there shows its face on an X
 server of its own. The zip: Glimmerkin.exe (the very file the tests ran),
-README and LICENSE, and nothing else."""
+a plain-text README for Windows users with CRLF line ends and LICENSE, and
+nothing else."""
 
 import gzip
 import subprocess
@@ -128,7 +129,11 @@ def check_zip(archive, tested_exe):
             return
         check(z.read(f'{top}/Glimmerkin.exe') == tested_exe.read_bytes(),
               f'its Glimmerkin.exe is the tested {tested_exe}')
-        check(z.read(f'{top}/README.txt') == (xh.ROOT / 'README.md').read_bytes(), 'its README is the README')
+        readme = z.read(f'{top}/README.txt')
+        windows_readme = (xh.ROOT / 'dist/README-windows.txt').read_bytes()
+        check(readme == windows_readme.replace(b'\n', b'\r\n'),
+              'its README.txt is dist/README-windows.txt with CRLF line ends')
+        check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
         check(z.read(f'{top}/LICENSE.txt') == (xh.ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
 
 
