@@ -7,8 +7,14 @@ set(GLIMMERKIN_MAINTAINER "Tarvell <tarvell@tarvell.net>" CACHE STRING "Who the 
 
 if(WIN32)
   install(TARGETS Glimmerkin RUNTIME DESTINATION .)
-  # Names that Windows opens with a double-click.
-  install(FILES README.md DESTINATION . RENAME README.txt)
+  # Names that Windows opens with a double-click; a README for Windows users, with the line
+  # ends that every Windows editor shows.
+  set(readme ${PROJECT_SOURCE_DIR}/dist/README-windows.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  file(READ ${readme} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${text}")
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   return()
 endif()

@@ -7,7 +7,8 @@ The .deb: lintian has nothing to say; unpacked with dpkg -x it holds the
 program, its desktop entry, icons, metainfo, manual and copyright, each
 passing its own validator, and the program from there shows its face on an X
 server of its own. The zip: Glimmerkin.exe (the very file the tests ran),
-README and LICENSE, and nothing else."""
+a plain-text README for Windows users with CRLF line ends and LICENSE, and
+nothing else."""
 
 import gzip
 import subprocess
@@ -71,11 +72,17 @@ def check_deb(deb):
         check(copyright.startswith('Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/')
               and 'License: public-domain' in copyright and 'License: Expat' in copyright,
               'the copyright file is machine-readable and names both licences')
-        # The theme's 32-pixel icon is the window's icon, pixel for pixel.
-        with Image.open(usr / 'share/icons/hicolor/32x32/apps/glimmerkin.png') as png, \
-                Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
-            check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
-                  'the 32x32 icon is face.ico')
+        # The theme's icons are the window's icon, pixel for pixel, at each size the window's has.
+        with Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
+            sizes = sorted(ico.info['sizes'])
+            check((16, 16) in sizes and (32, 32) in sizes and (48, 48) in sizes,
+                  f'face.ico has the 16, 32 and 48 pixel sizes: {sizes}')
+            for size in sizes:
+                ico.size = size
+                ico.load()
+                with Image.open(usr / f'share/icons/hicolor/{size[0]}x{size[1]}/apps/glimmerkin.png') as png:
+                    check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
+                          f'the {size[0]}x{size[1]} icon is face.ico\'s')
         check_face_shows(usr / 'bin/glimmerkin')
 
 
@@ -122,7 +129,11 @@ def check_zip(archive, tested_exe):
             return
         check(z.read(f'{top}/Glimmerkin.exe') == tested_exe.read_bytes(),
               f'its Glimmerkin.exe is the tested {tested_exe}')
-        check(z.read(f'{top}/README.txt') == (xh.ROOT / 'README.md').read_bytes(), 'its README is the README')
+        readme = z.read(f'{top}/README.txt')
+        windows_readme = (xh.ROOT / 'dist/README-windows.txt').read_bytes()
+        check(readme == windows_readme.replace(b'\n', b'\r\n'),
+              'its README.txt is dist/README-windows.txt with CRLF line ends')
+        check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
         check(z.read(f'{top}/LICENSE.txt') == (xh.ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
 
 

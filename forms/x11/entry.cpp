@@ -1,12 +1,17 @@
 #include "forms/application.h"
+#include "forms/wayland_session.h"
 #include "command_line.h"
 #include "event_loop.h"
 #include "report.h"
+
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     if (const auto status = forms::x11::AnswerCommandLine(argc, argv))
         return *status;
+    if (const auto notice = forms::WaylandNotice(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
+        forms::x11::Say(*notice);
     try {
         Main();
     } catch (...) {
