@@ -121,7 +121,8 @@ struct Form::State final : platform::WindowEvents {
     std::int16_t scaleMode = ScaleTwips;
     std::int16_t fillStyle = FillTransparent;
     Color fillColor = 0;
-    platform::Look look;
+    forms::Picture picture;
+    platform::Look look;  // its picture is the one above
     // A still tick draws the circles the tick before drew: their spans are kept. Room for the
     // face's, and more.
     CircleMemory circles{512};
@@ -149,13 +150,18 @@ Form::State& Form::Loaded()
     state->fillStyle = definition_.FillStyle;
     state->look.backColor = definition_.BackColor & 0xFFFFFFu;
     state->look.autoRedraw = definition_.AutoRedraw;
-    if (definition_.Picture)
-        state->look.picture = Picture::FromResource(definition_.Picture);
+    if (definition_.Picture) {
+        state->picture = Picture::FromResource(definition_.Picture);
+        state->look.picture = state->picture.Image();
+    }
     const platform::WindowPlace place{RoundToInt32(static_cast<double>(definition_.Left) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.Top) / state->twipsY),
                             RoundToInt32(static_cast<double>(definition_.ClientWidth) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.ClientHeight) / state->twipsY)};
-    state->window = platform::MakeWindow(definition_, place, state->look, *state);
+    const platform::WindowKind kind{definition_.BorderStyle != BorderNone, definition_.MinButton, definition_.MaxButton,
+                                    definition_.ShowInTaskbar, Floats(definition_),
+                                    definition_.Caption ? definition_.Caption : L"", definition_.Icon};
+    state->window = platform::MakeWindow(kind, place, state->look, *state);
     state_ = std::move(state);
     for (const Timer* timer : timers_)
         if (timer->Interval() > 0)  // an interval of 0 means the timer is off
@@ -286,14 +292,15 @@ void Form::SetAutoRedraw(bool on)
 
 const Picture& Form::Picture()
 {
-    return Loaded().look.picture;
+    return Loaded().picture;
 }
 
 void Form::SetPicture(forms::Picture picture)
 {
     State& state = Loaded();
     state.PixelsChanging();
-    state.look.picture = std::move(picture);
+    state.picture = std::move(picture);
+    state.look.picture = state.picture.Image();
     state.window->PictureChanged();
 }
 

@@ -10,20 +10,20 @@ namespace forms::null {
 
 class NullImage final : public platform::Image {
 public:
-    NullImage(std::uint32_t handle, std::int32_t width, std::int32_t height, std::vector<platform::Color> pixels)
+    NullImage(std::uint32_t handle, std::int32_t width, std::int32_t height, std::vector<Color> pixels)
         : Image(width, height), handle_(handle), pixels_(std::move(pixels))
     {
     }
     std::uint32_t Handle() const noexcept override { return handle_; }
     // Row y, counted from the top: Width() colours.
-    const platform::Color* Row(std::int32_t y) const noexcept
+    const Color* Row(std::int32_t y) const noexcept
     {
         return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width());
     }
 
 private:
     std::uint32_t handle_;
-    std::vector<platform::Color> pixels_;
+    std::vector<Color> pixels_;
 };
 
 } // namespace forms::null

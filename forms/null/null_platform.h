@@ -3,8 +3,8 @@
 // presses are scripted here, and what the system would hold of a window is read back. Nothing
 // here waits: the clock moves only when told to, or when the message loop waits for the next
 // timer.
-#include "forms/geometry.h"
-#include "forms/picture.h"
+#include "forms/platform/geometry.h"
+#include "forms/platform/image.h"
 #include "forms/platform/desktop.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // A window held in memory: its place, shape, flags, timers and the pixels it shows.
-#include "forms/form.h"
+#include "forms/platform/input.h"
 #include "forms/platform/window.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct WindowTimer {
 
 class NullWindow final : public platform::Window {
 public:
-    NullWindow(std::uintptr_t handle, const FormDefinition& definition, const platform::WindowPlace& place,
+    NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, const platform::WindowPlace& place,
                const platform::Look& look, platform::WindowEvents& events);
 
     std::uintptr_t Handle() const noexcept override { return handle_; }

@@ -32,9 +32,9 @@ std::size_t Area(Extent size) noexcept
 
 } // namespace
 
-NullWindow::NullWindow(std::uintptr_t handle, const FormDefinition& definition, const platform::WindowPlace& place,
+NullWindow::NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, const platform::WindowPlace& place,
                        const platform::Look& look, platform::WindowEvents& events)
-    : handle_(handle), frame_(definition.BorderStyle == BorderNone ? Rect{} : Framed), corner_{place.left, place.top},
+    : handle_(handle), frame_(kind.framed ? Framed : Rect{}), corner_{place.left, place.top},
       client_{std::max(place.clientWidth, 0), std::max(place.clientHeight, 0)}, look_(look), events_(&events)
 {
     if (look.autoRedraw)
@@ -214,7 +214,7 @@ void NullWindow::Repaint()
 std::vector<Color> NullWindow::Bare() const
 {
     std::vector<Color> pixels(Area(client_), look_.backColor & 0xFFFFFFu);
-    if (const auto* picture = static_cast<const NullImage*>(look_.picture.Image())) {
+    if (const auto* picture = static_cast<const NullImage*>(look_.picture)) {
         const std::int32_t width = std::min(picture->Width(), client_.width);
         for (std::int32_t y = 0; y < std::min(picture->Height(), client_.height); ++y)
             std::copy_n(picture->Row(y), width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * client_.width);
@@ -237,12 +237,12 @@ void NullWindow::Paint()
 
 namespace forms::platform {
 
-WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
+WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Look& look,
                        WindowEvents& events)
 {
     null::State& state = null::TheState();
     state.windows.push_back(
-        std::make_unique<null::NullWindow>(state.lastWindow + 1, definition, place, look, events));
+        std::make_unique<null::NullWindow>(state.lastWindow + 1, kind, place, look, events));
     ++state.lastWindow;
     return WindowPtr(state.windows.back().get());
 }

@@ -1,5 +1,5 @@
 // A form's window on Windows: a window of our own class, with the persistent image of AutoRedraw.
-#include "forms/form.h"
+#include "forms/platform/input.h"
 #include "forms/platform/window.h"
 
 #include "forms/errors.h"
@@ -96,7 +96,7 @@ public:
     FormWindow(const Look& look, WindowEvents& events) noexcept : look_(look), events_(events) {}
     ~FormWindow();
 
-    void Create(const FormDefinition& definition, const WindowPlace& place);
+    void Create(const platform::WindowKind& kind, const WindowPlace& place);
 
     std::uintptr_t Handle() const noexcept override { return reinterpret_cast<std::uintptr_t>(window_); }
     bool Closed() const noexcept override { return window_ == nullptr; }
@@ -173,7 +173,7 @@ FormWindow::~FormWindow()
     }
 }
 
-void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+void FormWindow::Create(const platform::WindowKind& kind, const WindowPlace& place)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     static const bool registered = [instance] {
@@ -191,15 +191,15 @@ void FormWindow::Create(const FormDefinition& definition, const WindowPlace& pla
         throw Error("cannot register the window class");
 
     DWORD style = WS_POPUP;
-    if (definition.BorderStyle != BorderNone) {
+    if (kind.framed) {
         style = WS_OVERLAPPEDWINDOW;
-        if (!definition.MinButton)
+        if (!kind.minButton)
             style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
-        if (!definition.MaxButton)
+        if (!kind.maxButton)
             style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
     }
-    floats_ = Floats(definition);
-    const DWORD exStyle = (definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats_ ? WS_EX_NOACTIVATE : 0);
+    floats_ = kind.floats;
+    const DWORD exStyle = (kind.inTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats_ ? WS_EX_NOACTIVATE : 0);
     // Made at the system's scale; a monitor of another one tells the window at once.
     scale_ = win32::SystemScale();
     RECT outer{0, 0, ToScreen(place.clientWidth), ToScreen(place.clientHeight)};
@@ -207,7 +207,7 @@ void FormWindow::Create(const FormDefinition& definition, const WindowPlace& pla
         throw Error("cannot work out the window's size");
 
     // Hidden until Show; the procedure learns of this object with WM_NCCREATE.
-    if (!CreateWindowExW(exStyle, ClassName, definition.Caption ? definition.Caption : L"", style, ToScreen(place.left),
+    if (!CreateWindowExW(exStyle, ClassName, kind.caption, style, ToScreen(place.left),
                          ToScreen(place.top), Subtract(outer.right, outer.left), Subtract(outer.bottom, outer.top),
                          nullptr, nullptr, instance, this) ||
         !window_)
@@ -227,14 +227,14 @@ void FormWindow::Create(const FormDefinition& definition, const WindowPlace& pla
         throw Error("the window has no device context");
     SelectObject(dc_, GetStockObject(DC_BRUSH));
 
-    if (definition.Icon) {
+    if (kind.icon) {
         // Shared icons belong to the system, which frees them with the module.
         const struct {
             WPARAM which;
             int width, height;
         } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
         for (const auto& icon : icons)
-            if (const HANDLE handle = LoadImageW(instance, definition.Icon, IMAGE_ICON, GetSystemMetrics(icon.width),
+            if (const HANDLE handle = LoadImageW(instance, kind.icon, IMAGE_ICON, GetSystemMetrics(icon.width),
                                                  GetSystemMetrics(icon.height), LR_SHARED))
                 SendMessageW(window_, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(handle));
     }
@@ -426,16 +426,16 @@ void FormWindow::Show()
 // The bare picture on the background colour, each pixel painted once.
 void FormWindow::PaintBackground(HDC target, SIZE size) const
 {
-    const forms::Picture& picture = look_.picture;
-    const std::int32_t shownWidth = std::clamp(picture.Width(), 0, static_cast<std::int32_t>(size.cx));
-    const std::int32_t shownHeight = std::clamp(picture.Height(), 0, static_cast<std::int32_t>(size.cy));
+    const auto* picture = static_cast<const win32::Bitmap*>(look_.picture);
+    const std::int32_t shownWidth = picture ? std::clamp(picture->Width(), 0, static_cast<std::int32_t>(size.cx)) : 0;
+    const std::int32_t shownHeight = picture ? std::clamp(picture->Height(), 0, static_cast<std::int32_t>(size.cy)) : 0;
     SetDCBrushColor(target, look_.backColor);
     Fill(target, shownWidth, 0, size.cx - shownWidth, shownHeight);
     Fill(target, 0, shownHeight, size.cx, size.cy - shownHeight);
     if (shownWidth > 0 && shownHeight > 0) {
         const HDC source = CreateCompatibleDC(target);
         if (source) {
-            const HGDIOBJ original = SelectObject(source, static_cast<const win32::Bitmap*>(picture.Image())->bitmap);
+            const HGDIOBJ original = SelectObject(source, picture->bitmap);
             BitBlt(target, 0, 0, shownWidth, shownHeight, source, 0, 0, SRCCOPY);
             SelectObject(source, original);
             DeleteDC(source);
@@ -653,11 +653,10 @@ void FormWindow::StopTimer(std::uintptr_t id) noexcept
 
 namespace platform {
 
-WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
-                       WindowEvents& events)
+WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Look& look, WindowEvents& events)
 {
     WindowPtr window(new FormWindow(look, events));
-    static_cast<FormWindow&>(*window).Create(definition, place);
+    static_cast<FormWindow&>(*window).Create(kind, place);
     return window;
 }
 

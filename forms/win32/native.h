@@ -1,6 +1,6 @@
 #pragma once
 // What the Windows backend's parts share with each other, and nothing else sees.
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 #include "forms/platform/image.h"
 
 #include <windows.h>
