@@ -59,12 +59,12 @@ bool IsFile(const std::wstring& path)
 
 void PlaceIniForUser()
 {
-    // An installed copy is told by the marker its installer (cmake --install, hence the Debian
-    // package; the Windows installer) puts beside it. A prefix compiled in would miss every copy
+    // An installed copy is told by the marker that its installer (cmake --install, hence the
+    // Debian package; the Windows installer) puts down. A prefix compiled in would miss every copy
     // installed elsewhere than configured (--prefix at install time, the package's /usr, the
     // folder a Windows user picks), and a writable folder tells nothing when root runs it.
     bool installed = false;
-    ResumeNext([&] { installed = IsFile(AppPath + ExeName + L".installed"); });
+    ResumeNext([&] { installed = IsFile(forms::InstalledMarker(AppPath, ExeName)); });
     bool writable = true;
     if (!installed)
         ResumeNext([&] { writable = forms::App.PathWritable(); });

@@ -112,6 +112,11 @@ std::wstring Application::UserSettingsPath(const std::wstring& product)
     return buffer + L"\\" + product;
 }
 
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + name + L".installed";
+}
+
 float ScreenObject::Width()
 {
     return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * TwipsPerPixelX();

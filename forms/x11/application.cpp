@@ -189,6 +189,11 @@ std::wstring Application::UserSettingsPath(const std::wstring&)
     return UserConfigFolder() + L"/" + LowerCase(EXEName());
 }
 
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + L"../share/" + LowerCase(name) + L"/installed";
+}
+
 float ScreenObject::Width()
 {
     const RECT monitor = x11::PrimaryDesktopMonitor().area;

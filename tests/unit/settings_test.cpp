@@ -113,11 +113,13 @@ TEST(PlaceIniForUser, AnInstalledCopyKeepsItInTheUsersFolderThoughItMayWriteItsO
 {
     const std::wstring savedPath = AppPath, savedName = ExeName, savedApp = AppName;
     const std::wstring savedIni = IniFile, savedRead = IniFileToRead;
-    TempFolder folder;
-    AppPath = folder.Path();
+    TempFolder prefix;
+    AppPath = prefix.File(L"bin") + forms::PathSeparator();
     ExeName = L"Toy";
     AppName = L"Tarvell's Glimmerkin";
-    const std::wstring beside = folder.File(L"Toy.ini");
+    std::filesystem::create_directories(std::filesystem::path(AppPath));
+    const std::filesystem::path marker(forms::InstalledMarker(AppPath, ExeName));
+    const std::wstring beside = AppPath + L"Toy.ini";
     const std::wstring users = forms::App.UserSettingsPath(AppName) + forms::PathSeparator() + L"Toy.ini";
     const struct {
         const char* what;
@@ -130,12 +132,13 @@ TEST(PlaceIniForUser, AnInstalledCopyKeepsItInTheUsersFolderThoughItMayWriteItsO
         {"a folder of the marker's name marks nothing", false, true, false, beside, beside},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove_all(std::filesystem::path(folder.File(L"Toy.installed")));
+        std::filesystem::remove_all(marker);
         std::filesystem::remove(std::filesystem::path(beside));
+        std::filesystem::create_directories(marker.parent_path());
         if (c.marker)
-            WriteFileBytes(folder.File(L"Toy.installed"), "");
+            WriteFileBytes(marker.wstring(), "");
         if (c.markerIsFolder)
-            std::filesystem::create_directory(std::filesystem::path(folder.File(L"Toy.installed")));
+            std::filesystem::create_directory(marker);
         if (c.fileBeside)
             WriteFileBytes(beside, "[Tarvell's Glimmerkin]\r\nTop=1\r\n");
         IniFile = IniFileToRead = beside;
