@@ -8,7 +8,9 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES OFF)  # the linker strips already
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME Glimmerkin-${PROJECT_VERSION}-win32)
+  # Kept apart: CPack leaves CPACK_PACKAGE_FILE_NAME set to the source package's name.
+  set(GLIMMERKIN_WINDOWS_PACKAGE Glimmerkin-${PROJECT_VERSION}-win32)
+  set(CPACK_PACKAGE_FILE_NAME ${GLIMMERKIN_WINDOWS_PACKAGE})
   set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/face/assets/face.ico)
 else()
