@@ -12,11 +12,13 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
+from Xlib import X, error as xerror  # noqa: E402
 import test_glimmerkin as tg  # noqa: E402
 
 PRODUCT = "Tarvell's Glimmerkin"
@@ -143,6 +145,36 @@ class Installer(tg.Desktop):
     def face_ended(self, g, timeout=15):
         return xh.poll(lambda: not g.running(), timeout)
 
+    # --- the installer's own windows -------------------------------------------
+
+    def start_installer(self):
+        proc = subprocess.Popen([str(xh.WINE_RUN), str(self.installer)],
+                                env=self.x.env(WINEDLLOVERRIDES=WINE_DLLS), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
+        return proc
+
+    def shown_of(self, proc):
+        """The process's top-level windows that are shown, by their titles."""
+        shown = {}
+        for w in self.x.root.query_tree().children:
+            try:
+                if w.get_attributes().map_state == X.IsViewable and self.x.pid_of(w) == proc.pid:
+                    shown[w.get_wm_name()] = w
+            except xerror.XError:
+                pass  # gone meanwhile
+        return shown
+
+    def answer(self, proc, title, key):
+        """Waits for the installer's window of that title, then presses key there."""
+        window = xh.poll(lambda: self.shown_of(proc).get(title), 30)
+        self.assertTrue(window, f'no window "{title}": {list(self.shown_of(proc))}')
+        # No window manager gives it the keyboard.
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.x.d.sync()
+        time.sleep(0.5)
+        subprocess.run(['xdotool', 'key', key], env=self.x.env(), check=True, timeout=10)
+
     # --- the tests -----------------------------------------------------------
 
     def test_install_run_uninstall_reinstall(self):
@@ -206,6 +238,21 @@ class Installer(tg.Desktop):
         self.wine(self.folder / 'Uninstall.exe', '/S')
         self.wait_for_wine()
         self.assertFalse(self.startup_shortcut().exists(), 'the uninstall left the login shortcut')
+
+    def test_asks_before_it_ends_a_running_face(self):
+        self.install()
+        g = self.start_face()
+        setup = f'{PRODUCT} Setup'
+        for key, ends in (('Escape', False), ('Return', True)):
+            with self.subTest('OK' if ends else 'Cancel'):
+                proc = self.start_installer()
+                self.answer(proc, f'{setup}: Installation Options', 'Return')
+                self.answer(proc, f'{setup}: Installation Folder', 'Return')
+                self.answer(proc, setup, key)  # the question
+                self.assertEqual(bool(self.face_ended(g, timeout=5 if ends else 2)), ends)
+                if ends:
+                    self.answer(proc, f'{setup}: Completed', 'Return')
+                self.assertEqual(proc.wait(15) == 0, ends, f'the installer ended with {proc.returncode}')
 
     def test_a_silent_run_ends_a_running_face(self):
         self.install()
