@@ -121,6 +121,8 @@ TEST(PlaceIniForUser, AnInstalledCopyKeepsItInTheUsersFolderThoughItMayWriteItsO
     const std::filesystem::path marker(forms::InstalledMarker(AppPath, ExeName));
     const std::wstring beside = AppPath + L"Toy.ini";
     const std::wstring users = forms::App.UserSettingsPath(AppName) + forms::PathSeparator() + L"Toy.ini";
+    // Whether a portable copy may write beside itself is asked of the test program's own folder.
+    const std::wstring portable = forms::App.PathWritable() ? beside : users;
     const struct {
         const char* what;
         bool marker, markerIsFolder, fileBeside;
@@ -128,8 +130,8 @@ TEST(PlaceIniForUser, AnInstalledCopyKeepsItInTheUsersFolderThoughItMayWriteItsO
     } cases[] = {
         {"installed", true, false, false, users, users},
         {"installed, a file beside it from before", true, false, true, users, beside},
-        {"portable", false, false, true, beside, beside},
-        {"a folder of the marker's name marks nothing", false, true, false, beside, beside},
+        {"portable", false, false, true, portable, beside},
+        {"a folder of the marker's name marks nothing", false, true, false, portable, portable},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(marker);
