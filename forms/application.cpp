@@ -71,6 +71,11 @@ bool Application::TakesPath(const std::wstring& path)
     return platform::TakesPath(path);
 }
 
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return platform::InstalledMarker(folder, name);
+}
+
 float ScreenObject::Width()
 {
     const Rect area = Primary(false);

@@ -23,6 +23,11 @@ struct Application {
 };
 extern Application App;
 
+// The file that an installer puts down to mark the copy named name in folder (ending in the
+// separator) as installed: beside it on Windows; elsewhere in its prefix's data folder
+// (bin/../share/name/installed), as bin is for commands.
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name);
+
 // The primary monitor.
 struct ScreenObject {
     float Width();  // twips

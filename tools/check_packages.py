@@ -4,11 +4,12 @@
     tools/check_packages.py DEB ZIP TESTED_EXE
 
 The .deb: lintian has nothing to say; unpacked with dpkg -x it holds the
-program, its desktop entry, icons, metainfo, manual and copyright, each
-passing its own validator, and the program from there shows its face on an X
-server of its own. The zip: Glimmerkin.exe (the very file the tests ran),
-a plain-text README for Windows users with CRLF line ends and LICENSE, and
-nothing else."""
+program and the marker that says it is installed, its desktop entry, icons,
+metainfo, manual and copyright, each passing its own validator, and the program
+from there shows its face on an X server of its own and, run by root, keeps
+its position in root's own folder. The zip, a portable copy: Glimmerkin.exe
+(the very file the tests ran), a plain-text README for Windows users with CRLF
+line ends and LICENSE, and nothing else."""
 
 import gzip
 import subprocess
@@ -45,7 +46,8 @@ def check_deb(deb):
         root = Path(tmp)
         subprocess.run(['dpkg', '-x', str(deb), str(root)], check=True)
         usr = root / 'usr'
-        expected = ['bin/glimmerkin', f'share/applications/{APP_ID}.desktop',
+        # The marker tells the program it is installed: it keeps its settings per user.
+        expected = ['bin/glimmerkin', 'share/glimmerkin/installed', f'share/applications/{APP_ID}.desktop',
                     f'share/metainfo/{APP_ID}.metainfo.xml', 'share/man/man6/glimmerkin.6.gz',
                     'share/doc/glimmerkin/copyright', 'share/doc/glimmerkin/changelog.gz']
         expected += [f'share/icons/hicolor/{s}x{s}/apps/glimmerkin.png' for s in ICON_SIZES]
@@ -87,9 +89,12 @@ def check_deb(deb):
 
 
 def check_face_shows(program):
-    """Started from where dpkg put it, the program shows the face."""
+    """Started from where dpkg put it, the program shows the face; a double-click
+    keeps its position in the user's folder, not beside the program, whoever runs it
+    (root too)."""
     picture = Image.open(xh.ROOT / 'face/assets/face.bmp').convert('RGB')
-    with xh.XServer() as x:
+    with xh.XServer(wine=False) as x:
+        config = x.tmp / 'config'  # the server's XDG_CONFIG_HOME
         proc = subprocess.Popen([str(program)], env=x.env(), cwd=program.parent,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
@@ -114,8 +119,20 @@ def check_face_shows(program):
                 return same == len(face) and len(face) > 1000
 
             check(bool(xh.poll(face_shown, 10)), f'{program} shows the face')
+            wx, wy = x.origin(window)
+            x.double_click(wx + xh.FOREHEAD[0], wy + xh.FOREHEAD[1])
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+            check(proc.returncode == 0, f'{program} ends by the double-click')
+            beside = sorted(p.name for p in program.parent.iterdir())
+            users = config / 'glimmerkin' / 'glimmerkin.ini'
+            check(beside == ['glimmerkin'] and users.is_file(),
+                  f'the position went to {users}, not beside the program: {beside}')
         finally:
-            proc.kill()
+            if proc.poll() is None:
+                proc.kill()
             proc.wait()
 
 

@@ -2,7 +2,8 @@
 # Builds everything and runs every test on a Debian 12 machine, installing what is missing: the
 # native Linux build under AddressSanitizer and UndefinedBehaviorSanitizer and as it ships, then
 # the Windows build in Wine; unit and end-to-end tests under Xvfb; then the Debian package and the
-# Windows zip, made by cpack and checked as a user would get them.
+# Windows zip, made by cpack and checked as a user would get them. The Windows installer is made
+# by cpack before the Windows tests, which install it in Wine.
 # What the steps print goes to build/test.log; the end is one line per suite (passed, failed,
 # skipped), and the last line names the log.
 set -e
@@ -62,6 +63,7 @@ done
 
 step cmake --preset windows -DGLIMMERKIN_TESTS=ON
 step cmake --build --preset windows
+step sh -c 'cd build/windows && rm -f Glimmerkin-*-win32.exe && cpack -G NSIS'
 step tools/wine-run
 wineserver -p  # stays up between the many short Wine processes
 # Wine's own background processes start with the first program and inherit its output; started

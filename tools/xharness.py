@@ -777,12 +777,13 @@ class Glimmerkin(Closing):
     under its own file name unless given another. The ini is named after it."""
 
     def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True,
-                 env=None, scale=1):
+                 env=None, scale=1, marked=False):
         """installed: as a copy in a folder the user cannot write; natively it then runs as
         an ordinary user (nobody, when we are root) with a home of its own, and
         config_home says whether XDG_CONFIG_HOME names a folder in it (else ~/.config is
-        used). In Wine the folder is mounted read-only: see read_only_folders(). env: more
-        of the program's environment."""
+        used). In Wine the folder is mounted read-only: see read_only_folders(). marked:
+        with the marker beside it that its installers put there. env: more of the
+        program's environment."""
         self.x = xserver
         self.extra_env = env or {}
         self.scale = scale  # screen pixels to the program's one, on a scaled desktop
@@ -797,7 +798,9 @@ class Glimmerkin(Closing):
             raise RuntimeError(f'{source} does not run {"natively" if self.native else "in Wine"}'
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
-        self.exe = self.folder / (name or source.name)
+        # Natively the marker goes to the prefix's bin/../share: the folder is the prefix.
+        bin_folder = self.folder / 'bin' if marked and self.native else self.folder
+        self.exe = bin_folder / (name or source.name)
         self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
@@ -806,11 +809,27 @@ class Glimmerkin(Closing):
         self.procs = []
         self.window = None
         self.installed = installed
+        self.marked = marked
         self.home = None
         self._mounted = False
         _open.append(self)
+        if marked:
+            self.marker = (self.folder / 'share' / self.exe.stem.lower() / 'installed' if self.native
+                           else self.exe.with_suffix('.installed'))
+            self.marker.parent.mkdir(parents=True, exist_ok=True)
+            self.marker.write_text('installed\n')
+            self._users_folder_of_the_servers_user()
         if installed:
             self._install(config_home)
+
+    def _users_folder_of_the_servers_user(self):
+        if self.native:
+            self.config = self.x.tmp / 'config'  # the server's XDG_CONFIG_HOME
+            self.users_folder = self.config / self.exe.stem.lower()
+        else:
+            # The prefix serves a whole class: each copy starts without settings of its own.
+            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
+        shutil.rmtree(self.users_folder, ignore_errors=True)
 
     def _install(self, config_home):
         self.folder.chmod(0o755)
@@ -834,9 +853,7 @@ class Glimmerkin(Closing):
                 self._mounted = True
             else:
                 self.folder.chmod(0o555)
-            # The prefix serves a whole class: each copy starts without settings of its own.
-            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
-            shutil.rmtree(self.users_folder, ignore_errors=True)
+            self._users_folder_of_the_servers_user()
 
     def users_ini(self):
         return self.users_folder / (self.exe.stem + '.ini')
@@ -1002,7 +1019,7 @@ class Glimmerkin(Closing):
         shutil.rmtree(self.folder.parent / f'{self.folder.name}-logs', ignore_errors=True)
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
-        elif self.installed:
+        elif self.installed or self.marked:
             shutil.rmtree(self.users_folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)

@@ -436,9 +436,9 @@ class Mouse(Desktop):
 
 
 class InstalledCopy(Desktop):
-    """A copy in a folder its user cannot write (/usr/bin, C:\\Program Files) keeps
-    the position in the user's own folder: natively run by an ordinary user, in Wine
-    from a read-only folder."""
+    """An installed copy keeps the position in the user's own folder, and so does a
+    copy in a folder its user cannot write (/usr/bin, C:\\Program Files): natively run
+    by an ordinary user, in Wine from a read-only folder."""
 
     drag_face = Mouse.drag_face
     double_click_ends = Mouse.double_click_ends
@@ -450,7 +450,7 @@ class InstalledCopy(Desktop):
         super().setUpClass()
 
     def assertOnlyInUsersFolder(self, g, expected_ini):
-        self.assertEqual(sorted(p.name for p in g.folder.iterdir()), sorted(self.beside),
+        self.assertEqual(sorted(p.name for p in g.exe.parent.iterdir()), sorted(self.beside),
                          'the program\'s folder changed')
         self.assertTrue(g.users_ini().is_file(), f'no {g.users_ini()}')
         self.assertEqual(g.users_ini().read_bytes(), expected_ini.encode())
@@ -478,6 +478,18 @@ class InstalledCopy(Desktop):
                 g.wait_window()
                 self.assertEqual(g.position(), (x, y))
                 g.close()
+
+    def test_an_installed_copy_keeps_it_per_user_though_it_may_write_beside_itself(self):
+        # Marked as its installers mark it, in a folder of the user's (root's, when the tests
+        # run as root: as for /usr/bin/glimmerkin started by root).
+        g = self.launch(marked=True)
+        self.beside = [p.name for p in (g.exe, g.marker) if p.parent == g.exe.parent]
+        x, y = self.drag_face(g, (-123, 77))
+        self.double_click_ends(g)
+        self.assertOnlyInUsersFolder(g, ini_text(f'Top={y * 15}', f'Left={x * 15}'))
+        g.start()
+        g.wait_window()
+        self.assertEqual(g.position(), (x, y))
 
     def test_file_beside_is_read_until_the_users_own_exists(self):
         before = placed_at(321, 123)
