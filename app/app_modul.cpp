@@ -24,8 +24,11 @@ void Main()
     // Not loaded yet: the first position set loads it, shaped and topmost, while still hidden.
     static fCursorGaze face;
     if (topText.empty() && leftText.empty()) {
-        ResumeNext([] { face.SetTop(0); });
-        ResumeNext([] { face.SetLeft(TopCentreLeft(forms::Screen.Width(), face.Width())); });
+        // The top centre of what the panels leave, so that a top panel stays uncovered.
+        ResumeNext([] { face.SetTop(forms::Screen.WorkTop()); });
+        ResumeNext([] {
+            face.SetLeft(TopCentreLeft(forms::Screen.WorkLeft(), forms::Screen.WorkWidth(), face.Width()));
+        });
     } else {
         ResumeNext([&] { face.SetTop(forms::ToSingle(forms::LeadingNumber(topText))); });
         ResumeNext([&] { face.SetLeft(forms::ToSingle(forms::LeadingNumber(leftText))); });

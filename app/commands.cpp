@@ -59,14 +59,22 @@ bool IsFile(const std::wstring& path)
 
 void PlaceIniForUser()
 {
+    // An installed copy is told by the marker that its installer (cmake --install, hence the
+    // Debian package; the Windows installer) puts down. A prefix compiled in would miss every copy
+    // installed elsewhere than configured (--prefix at install time, the package's /usr, the
+    // folder a Windows user picks), and a writable folder tells nothing when root runs it.
+    bool installed = false;
+    ResumeNext([&] { installed = IsFile(forms::InstalledMarker(AppPath, ExeName)); });
     bool writable = true;
-    ResumeNext([&] { writable = forms::App.PathWritable(); });
-    if (writable)
+    if (!installed)
+        ResumeNext([&] { writable = forms::App.PathWritable(); });
+    if (!installed && writable)
         return;
     std::wstring users;
     ResumeNext([&] { users = forms::App.UserSettingsPath(AppName) + forms::PathSeparator() + ExeName + L".ini"; });
     ResumeNext([&] {
-        const SettingsFiles files = ChooseSettingsFiles(IniFile, users, writable, IsFile(users), IsFile(IniFile));
+        const SettingsFiles files =
+            ChooseSettingsFiles(IniFile, users, installed, writable, IsFile(users), IsFile(IniFile));
         IniFile = files.write;
         IniFileToRead = files.read;
     });
@@ -120,8 +128,9 @@ std::wstring ReadIni(const std::wstring& section, const std::wstring& key, const
 void WriteIni(const std::wstring& section, const std::wstring& key, const std::wstring& value,
               const std::wstring& file)
 {
+    // A path longer than the system takes would have the value written to another file.
     ResumeNext([&] {
-        if (!file.empty())
+        if (!file.empty() && forms::App.TakesPath(file))
             WritePrivateProfileStringA(ToAnsi(section).c_str(), ToAnsi(key).c_str(),
                                        ToAnsi(value).c_str(), ToAnsi(file).c_str());
     });

@@ -8,7 +8,8 @@ extern std::wstring AppPath;  // the executable's folder, ending in the folder s
 extern std::wstring ExeName;  // the executable's file name without folder and extension
 extern std::wstring AppName;  // the settings section
 extern std::wstring IniFile;  // the settings file: the executable's path with the extension ini
-                              // or, when its folder is not writable, the user's own
+                              // or the user's own: for an installed copy, or when its folder
+                              // is not writable
 extern std::wstring IniFileToRead;  // IniFile, or the file beside the program while the user has none
 
 void InitAppPaths();

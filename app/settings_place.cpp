@@ -1,9 +1,9 @@
 #include "app/settings_place.h"
 
-SettingsFiles ChooseSettingsFiles(const std::wstring& beside, const std::wstring& users, bool folderWritable,
-                                  bool usersExists, bool besideExists)
+SettingsFiles ChooseSettingsFiles(const std::wstring& beside, const std::wstring& users, bool installed,
+                                  bool folderWritable, bool usersExists, bool besideExists)
 {
-    if (folderWritable)
+    if (!installed && folderWritable)
         return {beside, beside};
     if (!usersExists && besideExists)
         return {users, beside};

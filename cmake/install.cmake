@@ -1,5 +1,6 @@
 # What `cmake --install` puts where: on Linux the places of the XDG and Debian rules; for Windows
-# the folder that the zip holds.
+# the folder that the zip and the installer hold (the installer adds its marker itself, as the zip
+# is a portable copy).
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -7,8 +8,14 @@ set(GLIMMERKIN_MAINTAINER "Tarvell <tarvell@tarvell.net>" CACHE STRING "Who the 
 
 if(WIN32)
   install(TARGETS Glimmerkin RUNTIME DESTINATION .)
-  # Names that Windows opens with a double-click.
-  install(FILES README.md DESTINATION . RENAME README.txt)
+  # Names that Windows opens with a double-click; a README for Windows users, with the line
+  # ends that every Windows editor shows.
+  set(readme ${PROJECT_SOURCE_DIR}/dist/README-windows.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  file(READ ${readme} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${text}")
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   return()
 endif()
@@ -32,6 +39,9 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${out}/glimmerkin.6.gz ${out}/changelog.gz)
 
 install(TARGETS glimmerkin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Tells the program that it was installed: it then keeps its settings per user, root's too. It
+# looks for it at bin/../share/glimmerkin/installed.
+install(FILES ${dist}/installed-marker DESTINATION ${CMAKE_INSTALL_DATADIR}/glimmerkin RENAME installed)
 install(FILES ${dist}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${out}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 22 24 32 48 64 128 256)

@@ -1,4 +1,5 @@
-# `cpack` in a build folder: the Debian package of the native build, the zip of the Windows one.
+# `cpack` in a build folder: the Debian package of the native build, the zip of the Windows one;
+# `cpack -G NSIS` there makes the Windows installer, from our own template.
 set(CPACK_PACKAGE_NAME glimmerkin)
 set(CPACK_PACKAGE_VENDOR Tarvell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -7,7 +8,11 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES OFF)  # the linker strips already
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME Glimmerkin-${PROJECT_VERSION}-win32)
+  # Kept apart: CPack leaves CPACK_PACKAGE_FILE_NAME set to the source package's name.
+  set(GLIMMERKIN_WINDOWS_PACKAGE Glimmerkin-${PROJECT_VERSION}-win32)
+  set(CPACK_PACKAGE_FILE_NAME ${GLIMMERKIN_WINDOWS_PACKAGE})
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/nsis)
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/face/assets/face.ico)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

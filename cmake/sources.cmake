@@ -15,13 +15,16 @@ add_library(pure STATIC
   forms/display_names.cpp
   forms/image_files.cpp
   forms/region.cpp
+  forms/screen_scale.cpp
+  forms/profile.cpp
+  forms/wayland_session.cpp
 )
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pure PRIVATE strict)
 # Optimised for size, these would call floor and ceil in the maths library: the Linux program
 # would load a library's pages for what is two instructions each.
 if(NOT WIN32 AND CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
-  set_source_files_properties(forms/circle_raster.cpp forms/virtual_screen.cpp PROPERTIES COMPILE_OPTIONS -O2)
+  set_source_files_properties(forms/circle_raster.cpp forms/virtual_screen.cpp forms/screen_scale.cpp PROPERTIES COMPILE_OPTIONS -O2)
 endif()
 
 # "winapi.h", the Windows API that the program calls: on Windows <windows.h> itself

@@ -20,12 +20,14 @@ std::wstring Separators()
     return std::wstring(1, PathSeparator());
 }
 
-const platform::Monitor& Primary(const std::vector<platform::Monitor>& monitors)
+// The primary monitor's whole area, or what the desktop leaves to windows of it.
+Rect Primary(bool work)
 {
+    const std::vector<platform::Monitor> monitors = platform::Monitors();
     for (const platform::Monitor& monitor : monitors)
         if (monitor.primary)
-            return monitor;
-    return monitors.front();
+            return work ? monitor.work : monitor.area;
+    return work ? monitors.front().work : monitors.front().area;
 }
 
 } // namespace
@@ -64,16 +66,42 @@ std::wstring Application::UserSettingsPath(const std::wstring& product)
     return platform::UserSettingsFolder(product, EXEName());
 }
 
+bool Application::TakesPath(const std::wstring& path)
+{
+    return platform::TakesPath(path);
+}
+
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return platform::InstalledMarker(folder, name);
+}
+
 float ScreenObject::Width()
 {
-    const Rect area = Primary(platform::Monitors()).area;
+    const Rect area = Primary(false);
     return static_cast<float>(area.right - area.left) * TwipsPerPixelX();
 }
 
 float ScreenObject::Height()
 {
-    const Rect area = Primary(platform::Monitors()).area;
+    const Rect area = Primary(false);
     return static_cast<float>(area.bottom - area.top) * TwipsPerPixelY();
+}
+
+float ScreenObject::WorkLeft()
+{
+    return static_cast<float>(Primary(true).left) * TwipsPerPixelX();
+}
+
+float ScreenObject::WorkTop()
+{
+    return static_cast<float>(Primary(true).top) * TwipsPerPixelY();
+}
+
+float ScreenObject::WorkWidth()
+{
+    const Rect work = Primary(true);
+    return static_cast<float>(work.right - work.left) * TwipsPerPixelX();
 }
 
 float ScreenObject::TwipsPerPixelX()

@@ -17,13 +17,25 @@ struct Application {
     // executable's name in lower case in the user's configuration folder ($XDG_CONFIG_HOME,
     // else ~/.config). Not created here.
     std::wstring UserSettingsPath(const std::wstring& product);
+    // Whether the system's file functions take a path this long: on Windows without long paths,
+    // one of MAX_PATH characters or more would have them open another file, or none.
+    bool TakesPath(const std::wstring& path);
 };
 extern Application App;
+
+// The file that an installer puts down to mark the copy named name in folder (ending in the
+// separator) as installed: beside it on Windows; elsewhere in its prefix's data folder
+// (bin/../share/name/installed), as bin is for commands.
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name);
 
 // The primary monitor.
 struct ScreenObject {
     float Width();  // twips
     float Height();
+    // What the desktop leaves to windows on the primary monitor (its panels excepted), in twips.
+    float WorkLeft();
+    float WorkTop();
+    float WorkWidth();
     float TwipsPerPixelX();
     float TwipsPerPixelY();
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "forms/platform/geometry.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,11 +25,6 @@ private:
     bool Inside(double x, double y) const noexcept;
     double cx_, cy_, r2_;
     std::int32_t top_, bottom_;
-};
-
-// Columns left..right (inclusive) of one row.
-struct Span {
-    std::int32_t row, left, right;
 };
 
 // A circle drawn into a width x height area, as spans within it, to be filled in this order: the

@@ -9,6 +9,7 @@
 #include "forms/platform/window.h"
 #include "forms/numbers.h"
 #include "forms/reach.h"
+#include "forms/screen_scale.h"
 #include "forms/timer.h"
 
 #include <algorithm>
@@ -120,7 +121,8 @@ struct Form::State final : platform::WindowEvents {
     std::int16_t scaleMode = ScaleTwips;
     std::int16_t fillStyle = FillTransparent;
     Color fillColor = 0;
-    platform::Look look;
+    forms::Picture picture;
+    platform::Look look;  // its picture is the one above
     // A still tick draws the circles the tick before drew: their spans are kept. Room for the
     // face's, and more.
     CircleMemory circles{512};
@@ -148,13 +150,18 @@ Form::State& Form::Loaded()
     state->fillStyle = definition_.FillStyle;
     state->look.backColor = definition_.BackColor & 0xFFFFFFu;
     state->look.autoRedraw = definition_.AutoRedraw;
-    if (definition_.Picture)
-        state->look.picture = Picture::FromResource(definition_.Picture);
+    if (definition_.Picture) {
+        state->picture = Picture::FromResource(definition_.Picture);
+        state->look.picture = state->picture.Image();
+    }
     const platform::WindowPlace place{RoundToInt32(static_cast<double>(definition_.Left) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.Top) / state->twipsY),
                             RoundToInt32(static_cast<double>(definition_.ClientWidth) / state->twipsX),
                             RoundToInt32(static_cast<double>(definition_.ClientHeight) / state->twipsY)};
-    state->window = platform::MakeWindow(definition_, place, state->look, *state);
+    const platform::WindowKind kind{definition_.BorderStyle != BorderNone, definition_.MinButton, definition_.MaxButton,
+                                    definition_.ShowInTaskbar, Floats(definition_),
+                                    definition_.Caption ? definition_.Caption : L"", definition_.Icon};
+    state->window = platform::MakeWindow(kind, place, state->look, *state);
     state_ = std::move(state);
     for (const Timer* timer : timers_)
         if (timer->Interval() > 0)  // an interval of 0 means the timer is off
@@ -285,14 +292,15 @@ void Form::SetAutoRedraw(bool on)
 
 const Picture& Form::Picture()
 {
-    return Loaded().look.picture;
+    return Loaded().picture;
 }
 
 void Form::SetPicture(forms::Picture picture)
 {
     State& state = Loaded();
     state.PixelsChanging();
-    state.look.picture = std::move(picture);
+    state.picture = std::move(picture);
+    state.look.picture = state.picture.Image();
     state.window->PictureChanged();
 }
 
@@ -327,11 +335,11 @@ void Form::Circle(float x, float y, float radius, Color color)
         return;
     const double cx = state.PixelsX(x), cy = state.PixelsY(y), r = state.PixelsX(radius);
     const bool solid = state.fillStyle == FillSolid;
-    const std::int32_t scale = state.window->ScreenScale();
+    const double scale = state.window->ScreenScale();
+    const std::int32_t screenWidth = ScreenEdge(area.width, scale), screenHeight = ScreenEdge(area.height, scale);
     // At most two outline spans and one inside span a row: room for the largest circle at the
     // first, so that later ones allocate nothing.
-    state.circles.Reserve(2 * static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale),
-                          static_cast<std::size_t>(area.height) * static_cast<std::size_t>(scale));
+    state.circles.Reserve(2 * static_cast<std::size_t>(screenHeight), static_cast<std::size_t>(screenHeight));
     bool sent = false;
     const auto fill = [&](int target, Color c, std::span<const Span> spans) {
         if (!state.frames.Hold(target, c, spans, state.Sender())) {
@@ -346,8 +354,8 @@ void Form::Circle(float x, float y, float radius, Color color)
     if (scale != 1) {
         // The same circle about the centre of its pixel, at the screen's resolution.
         const CircleMemory::Spans screen =
-            state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, area.width * scale,
-                                 area.height * scale);
+            state.circles.Circle((cx + 0.5) * scale - 0.5, (cy + 0.5) * scale - 0.5, r * scale, solid, screenWidth,
+                                 screenHeight);
         fill(State::ToScreen, color & 0xFFFFFFu, screen.outline);
         if (solid)
             fill(State::ToScreen, state.fillColor, screen.inside);

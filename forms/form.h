@@ -1,5 +1,6 @@
 #pragma once
 #include "forms/picture.h"
+#include "forms/platform/input.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,6 @@ namespace forms {
 class Timer;
 
 enum ScaleModes : std::int16_t { ScaleTwips = 1, ScalePixels = 3 };
-enum MouseButtons : std::int16_t { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
-enum ShiftStates : std::int16_t { ShiftMask = 1, CtrlMask = 2, AltMask = 4 };
 enum FillStyles : std::int16_t { FillSolid = 0, FillTransparent = 1 };
 enum BorderStyles : std::int16_t { BorderNone = 0, BorderSizable = 2 };
 

@@ -7,9 +7,6 @@
 
 namespace forms {
 
-// &H00BBGGRR: red in the low byte, blue in the third.
-using Color = std::uint32_t;
-
 // A picture held by the system: the background picture of a form.
 class Picture {
 public:

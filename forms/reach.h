@@ -1,5 +1,5 @@
 #pragma once
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 
 #include <vector>
 

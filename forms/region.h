@@ -3,7 +3,7 @@
 // sorted by top, each band's rectangles sorted by left with gaps between them, and a band merged
 // into the one above it when it touches it and has the same spans. So one area always has one
 // list of rectangles, and a region's kind (one rectangle or more) is the one Windows answers.
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // The desktop as Windows shows a program that knows nothing of DPI: the primary monitor's
 // top-left corner is (0, 0), and each of the program's pixels is `scale` pixels of the screen
 // each way. Pure arithmetic, so that the backend's one conversion is tested by tables.
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 
 #include <cstdint>
 #include <string_view>

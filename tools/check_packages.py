@@ -4,10 +4,12 @@
     tools/check_packages.py DEB ZIP TESTED_EXE
 
 The .deb: lintian has nothing to say; unpacked with dpkg -x it holds the
-program, its desktop entry, icons, metainfo, manual and copyright, each
-passing its own validator, and the program from there shows its face on an X
-server of its own. The zip: Glimmerkin.exe (the very file the tests ran),
-README and LICENSE, and nothing else."""
+program and the marker that says it is installed, its desktop entry, icons,
+metainfo, manual and copyright, each passing its own validator, and the program
+from there shows its face on an X server of its own and, run by root, keeps
+its position in root's own folder. The zip, a portable copy: Glimmerkin.exe
+(the very file the tests ran), a plain-text README for Windows users with CRLF
+line ends and LICENSE, and nothing else."""
 
 import gzip
 import subprocess
@@ -44,7 +46,8 @@ def check_deb(deb):
         root = Path(tmp)
         subprocess.run(['dpkg', '-x', str(deb), str(root)], check=True)
         usr = root / 'usr'
-        expected = ['bin/glimmerkin', f'share/applications/{APP_ID}.desktop',
+        # The marker tells the program it is installed: it keeps its settings per user.
+        expected = ['bin/glimmerkin', 'share/glimmerkin/installed', f'share/applications/{APP_ID}.desktop',
                     f'share/metainfo/{APP_ID}.metainfo.xml', 'share/man/man6/glimmerkin.6.gz',
                     'share/doc/glimmerkin/copyright', 'share/doc/glimmerkin/changelog.gz']
         expected += [f'share/icons/hicolor/{s}x{s}/apps/glimmerkin.png' for s in ICON_SIZES]
@@ -71,18 +74,27 @@ def check_deb(deb):
         check(copyright.startswith('Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/')
               and 'License: public-domain' in copyright and 'License: Expat' in copyright,
               'the copyright file is machine-readable and names both licences')
-        # The theme's 32-pixel icon is the window's icon, pixel for pixel.
-        with Image.open(usr / 'share/icons/hicolor/32x32/apps/glimmerkin.png') as png, \
-                Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
-            check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
-                  'the 32x32 icon is face.ico')
+        # The theme's icons are the window's icon, pixel for pixel, at each size the window's has.
+        with Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
+            sizes = sorted(ico.info['sizes'])
+            check((16, 16) in sizes and (32, 32) in sizes and (48, 48) in sizes,
+                  f'face.ico has the 16, 32 and 48 pixel sizes: {sizes}')
+            for size in sizes:
+                ico.size = size
+                ico.load()
+                with Image.open(usr / f'share/icons/hicolor/{size[0]}x{size[1]}/apps/glimmerkin.png') as png:
+                    check(list(png.convert('RGBA').getdata()) == list(ico.convert('RGBA').getdata()),
+                          f'the {size[0]}x{size[1]} icon is face.ico\'s')
         check_face_shows(usr / 'bin/glimmerkin')
 
 
 def check_face_shows(program):
-    """Started from where dpkg put it, the program shows the face."""
+    """Started from where dpkg put it, the program shows the face; a double-click
+    keeps its position in the user's folder, not beside the program, whoever runs it
+    (root too)."""
     picture = Image.open(xh.ROOT / 'face/assets/face.bmp').convert('RGB')
-    with xh.XServer() as x:
+    with xh.XServer(wine=False) as x:
+        config = x.tmp / 'config'  # the server's XDG_CONFIG_HOME
         proc = subprocess.Popen([str(program)], env=x.env(), cwd=program.parent,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
@@ -107,8 +119,20 @@ def check_face_shows(program):
                 return same == len(face) and len(face) > 1000
 
             check(bool(xh.poll(face_shown, 10)), f'{program} shows the face')
+            wx, wy = x.origin(window)
+            x.double_click(wx + xh.FOREHEAD[0], wy + xh.FOREHEAD[1])
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
+            check(proc.returncode == 0, f'{program} ends by the double-click')
+            beside = sorted(p.name for p in program.parent.iterdir())
+            users = config / 'glimmerkin' / 'glimmerkin.ini'
+            check(beside == ['glimmerkin'] and users.is_file(),
+                  f'the position went to {users}, not beside the program: {beside}')
         finally:
-            proc.kill()
+            if proc.poll() is None:
+                proc.kill()
             proc.wait()
 
 
@@ -122,7 +146,11 @@ def check_zip(archive, tested_exe):
             return
         check(z.read(f'{top}/Glimmerkin.exe') == tested_exe.read_bytes(),
               f'its Glimmerkin.exe is the tested {tested_exe}')
-        check(z.read(f'{top}/README.txt') == (xh.ROOT / 'README.md').read_bytes(), 'its README is the README')
+        readme = z.read(f'{top}/README.txt')
+        windows_readme = (xh.ROOT / 'dist/README-windows.txt').read_bytes()
+        check(readme == windows_readme.replace(b'\n', b'\r\n'),
+              'its README.txt is dist/README-windows.txt with CRLF line ends')
+        check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
         check(z.read(f'{top}/LICENSE.txt') == (xh.ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
 
 

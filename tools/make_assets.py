@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Build face/assets/face.bmp, face/assets/face.ico and the icon's PNGs for
-the hicolor theme (face/assets/icons/NxN.png) from the same drawing.
+the hicolor theme (face/assets/icons/NxN.png) from the same photograph: the
+icon is the face, cut to the same outline.
 
 The face comes from scikit-image's copy of the NASA portrait of astronaut
 Eileen Collins (public domain). Run from anywhere:
 
     /usr/bin/python3 tools/make_assets.py
 
-Output is byte-for-byte reproducible: no timestamps, no randomness, and both
+Output is byte-for-byte reproducible: no timestamps, no randomness, and the
 files are written field by field rather than through an image library.
 """
 
@@ -17,7 +18,8 @@ import zlib
 from pathlib import Path
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageFilter
+from scipy import ndimage
 
 ROOT = Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "face" / "assets"
@@ -36,20 +38,24 @@ PHOTO_EYE_RIGHT = (246.3, 102.3)
 FACE_EYE_LEFT = (48.0, 94.0)
 FACE_EYE_RIGHT = (106.0, 92.0)
 
-# Head outline in face.bmp coordinates, clockwise from the top of the hair.
-# It cuts through the hair at the top and sides (the hair is wider than the
-# window), hugs the left ear, follows the jaw, and closes across the neck
-# just above the collar.
-# Each side only ever goes downwards, so every row is a single run.
+# The head's outline, in face.bmp coordinates, clockwise from the top of the hair. The hair
+# runs on past the window at the top and sides, so there the outline cuts through it as a dome;
+# it leaves out the deep shadow at the top left of the hair, which on a light desktop reads as a
+# hole. Round the ears and the neck it lies a little outside the head, and the colours decide
+# where the head ends (see face_mask); across the neck it runs just below the collar's edge.
 OUTLINE = [
-    (75, 3), (105, 5), (129, 13), (142, 29), (147, 55), (147, 85),
-    (145, 110), (140, 127), (131, 143), (128, 160), (126, 178),
-    (123, 194), (119, 203), (108, 208), (93, 210), (77, 211), (61, 210),
-    (47, 207), (38, 201), (35, 190), (33, 175), (29, 158), (25, 147),
-    (21, 139), (15, 133), (12, 126), (9, 118), (4, 107), (3, 90), (3, 60),
-    (8, 35), (23, 16), (46, 6),
+    (75, 2), (105, 3), (130, 10), (144, 26), (148, 55), (148, 110), (149, 140),
+    (140, 170), (128, 200), (118, 205), (95, 210), (60, 209), (44, 205), (34, 198),
+    (33, 178), (30, 162), (16, 148), (1, 130), (1, 80), (8, 50), (20, 32), (34, 24),
+    (42, 12), (50, 4),
 ]
 
+# The backdrop is a light grey with hardly any colour; hair and skin are warm (red well above
+# blue). Below the chin the suit's collar is dark.
+BACKDROP_BRIGHTNESS, BACKDROP_WARMTH = 120, 28
+COLLAR_FROM_ROW, COLLAR_BRIGHTNESS = 185, 60
+# The shadow where neck meets collar, lighter than the collar but as dark on a light desktop.
+NECK_SHADOW_FROM_ROW, NECK_SHADOW_BRIGHTNESS = 200, 95
 
 def similarity(src_a, src_b, dst_a, dst_b):
     """Return complex (m, t) with dst = m * src + t mapping a->a and b->b.
@@ -63,7 +69,7 @@ def similarity(src_a, src_b, dst_a, dst_b):
     return m, da - m * sa
 
 
-def warp_photo(photo, m, t, size):
+def warp_photo(photo, m, t, size, resample=Image.BICUBIC):
     """Resample the photo so that face pixel p shows photo point (p - t) / m."""
     inv = 1 / m
     ti = -t * inv
@@ -74,7 +80,7 @@ def warp_photo(photo, m, t, size):
     c += 0.5 - 0.5 * (a + b)
     f += 0.5 - 0.5 * (d + e)
     return photo.transform(size, Image.AFFINE, (a, b, c, d, e, f),
-                           resample=Image.BICUBIC)
+                           resample=resample)
 
 
 def catmull_rom_closed(points, steps=24):
@@ -119,12 +125,33 @@ def polygon_mask(poly, width, height):
     return inside
 
 
-def outline_mask(width, height):
-    mask = polygon_mask(catmull_rom_closed(OUTLINE), width, height)
+def face_mask(rgb):
+    """True on the head: inside the outline, less whatever of the backdrop, the collar and the
+    shadow above it reaches the outline's edge. Smoothed so that the edge has no single-pixel
+    notches or spurs, one piece with no holes."""
+    height, width, _ = rgb.shape
+    inside = polygon_mask(catmull_rom_closed(OUTLINE), width, height)
+    colour = rgb.astype(float)
+    brightness = colour.mean(axis=2)
+    warmth = colour[..., 0] - colour[..., 2]
+    rows = np.arange(height)[:, None]
+    surround = ((brightness > BACKDROP_BRIGHTNESS) & (warmth < BACKDROP_WARMTH)
+                | (rows >= COLLAR_FROM_ROW) & (brightness < COLLAR_BRIGHTNESS)
+                | (rows >= NECK_SHADOW_FROM_ROW) & (brightness < NECK_SHADOW_BRIGHTNESS))
+    # Only the surround that reaches the outside: the teeth and the whites of the eyes are as
+    # light and grey as the backdrop.
+    pieces, _ = ndimage.label(surround | ~inside)
+    outside = np.isin(pieces, np.unique(pieces[~inside]))
+    head = ~outside
+    round5 = np.array([[0, 1, 1, 1, 0]] + [[1] * 5] * 3 + [[0, 1, 1, 1, 0]], dtype=bool)
+    head = ndimage.binary_closing(ndimage.binary_opening(head, round5), round5) & inside
+    pieces, count = ndimage.label(head)
+    sizes = ndimage.sum(head, pieces, range(1, count + 1))
+    head = ndimage.binary_fill_holes(pieces == 1 + int(np.argmax(sizes)))
     # The window shape is taken from these rows; keep them clear regardless.
-    mask[0, :] = False
-    mask[height - 2:, :] = False
-    return mask
+    head[0, :] = False
+    head[height - 2:, :] = False
+    return head
 
 
 def compose_face(rgb, mask):
@@ -154,99 +181,92 @@ def write_bmp(path, rgb):
     path.write_bytes(file_header + info_header + pixels)
 
 
-# Icon palette (RGB). Index 0 doubles as the colour under transparent pixels.
-ICON_PALETTE = [
-    (0, 0, 0),          # 0 pupil / transparent
-    (255, 255, 255),    # 1 eyeball
-    (40, 110, 210),     # 2 iris
-    (20, 50, 120),      # 3 iris rim
-    (60, 60, 70),       # 4 eyeball outline
-    (200, 220, 240),    # 5 eyeball shading
-] + [(0, 0, 0)] * 10
+# The icon is the face, cut to the same outline: a square of the picture from the fringe to the
+# chin, so that at 16 pixels the eyes and the smile still show.
+ICON_CROP = (-12.0, 30.0, 174.0)  # left, top and side in face.bmp pixels
+ICON_SUPERSAMPLE = 4
+ICO_SIZES = (16, 24, 32, 48)  # the sizes Windows asks an executable's icon for
+# The usual sizes of the hicolor theme's apps folders.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
-def icon_pixels(size=32):
-    """Two eyes side by side; returns (palette indices, transparent mask).
+def icon_rgba(photo, m, t, mask, size):
+    """The icon at size x size as straight (not premultiplied) RGBA rows.
 
-    The drawing is made for 32 pixels; other sizes sample the same shapes.
+    Drawn straight from the photograph, so that the large sizes have its detail, at
+    ICON_SUPERSAMPLE times the size and then averaged down; the outline is the face's mask,
+    interpolated, so that its edge is smooth at every size.
     """
-    ys, xs = (np.mgrid[0:size, 0:size].astype(float) + 0.5) * (32 / size)
-    index = np.zeros((size, size), dtype=np.uint8)
-    clear = np.ones((size, size), dtype=bool)
-    for cx in (8.0, 24.0):
-        cy = 16.0
-        ball = ((xs - cx) / 7.6) ** 2 + ((ys - cy) / 10.5) ** 2
-        r = np.hypot(xs - cx, ys - cy)
-        clear &= ball > 1.0
-        index[ball <= 1.0] = 4
-        index[ball <= 0.72] = 5
-        index[ball <= 0.60] = 1
-        index[r <= 4.6] = 3
-        index[r <= 3.7] = 2
-        index[r <= 2.0] = 0
-        # Catchlight, up and left of the pupil.
-        index[(np.abs(xs - (cx - 1.5)) < 0.6) & (np.abs(ys - (cy - 1.5)) < 0.6)] = 1
-    index[clear] = 0
-    return index, clear
+    left, top, side = ICON_CROP
+    big = size * ICON_SUPERSAMPLE
+    scale = big / side
+    rgb = np.asarray(warp_photo(photo, m * scale, (t - complex(left, top)) * scale, (big, big)),
+                     dtype=float)
+    identity = complex(1, 0)
+    coverage = warp_photo(Image.fromarray(mask.astype(np.uint8) * 255), identity * scale,
+                          complex(-left, -top) * scale, (big, big), resample=Image.BILINEAR)
+    alpha = np.asarray(coverage, dtype=float) / 255
+    shape = (size, ICON_SUPERSAMPLE, size, ICON_SUPERSAMPLE)
+    weighted = (rgb * alpha[..., None]).reshape(shape + (3,)).sum(axis=(1, 3))
+    alpha = alpha.reshape(shape).mean(axis=(1, 3))
+    covered = alpha * ICON_SUPERSAMPLE ** 2
+    colour = np.where(covered[..., None] > 0, weighted / np.maximum(covered, 1e-9)[..., None], 0)
+    alpha = np.rint(alpha * 255)
+    colour[alpha == 0] = 0  # nothing left behind where it cannot be seen
+    if size <= 32:
+        # Averaging softens the eyes and the mouth into the skin at the small sizes.
+        sharp = Image.fromarray(np.rint(colour).astype(np.uint8)).filter(
+            ImageFilter.UnsharpMask(radius=1, percent=80, threshold=0))
+        colour = np.where(alpha[..., None] > 0, np.asarray(sharp, dtype=float), 0)
+    return np.dstack([np.rint(colour), alpha]).astype(np.uint8)
 
 
-def write_ico(path, index, clear):
-    """Single-image ICO: 4 bpp XOR bitmap plus 1 bpp AND mask, bottom-up."""
-    height, width = index.shape
-    xor_rows = []
-    for y in range(height - 1, -1, -1):
-        row = index[y]
-        xor_rows.append(bytes((int(row[x]) << 4) | int(row[x + 1])
-                              for x in range(0, width, 2)))
+def ico_image(rgba):
+    """One icon image: a 32-bit BGRA bitmap with its alpha, and the 1-bit AND mask that
+    systems without alpha go by, both bottom-up."""
+    height, width, _ = rgba.shape
+    bgra = rgba[:, :, [2, 1, 0, 3]]
+    xor = b"".join(bgra[y].tobytes() for y in range(height - 1, -1, -1))
     and_stride = ((width + 31) // 32) * 4
+    clear = rgba[..., 3] == 0
     and_rows = []
     for y in range(height - 1, -1, -1):
         bits = np.packbits(clear[y].astype(np.uint8)).tobytes()
         and_rows.append(bits + b"\0" * (and_stride - len(bits)))
-    xor = b"".join(xor_rows)
     and_mask = b"".join(and_rows)
-    palette = b"".join(struct.pack("<BBBB", b, g, r, 0)
-                       for r, g, b in ICON_PALETTE)
     # biHeight counts the XOR and AND bitmaps together.
-    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 4, 0,
-                       len(xor) + len(and_mask), 0, 0, 16, 0)
-    dib = info + palette + xor + and_mask
-    icondir = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", width, height, 16, 0, 1, 4, len(dib),
-                        6 + 16)
-    path.write_bytes(icondir + entry + dib)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0,
+                       len(xor) + len(and_mask), 0, 0, 0, 0)
+    return info + xor + and_mask
 
 
-# The usual sizes of the hicolor theme's apps folders.
-ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-SUPERSAMPLE = 4  # above 32 pixels the edges are smoothed
-
-
-def icon_rgba(size):
-    """The icon as RGBA rows; from 48 pixels on, each pixel averages a
-    SUPERSAMPLE x SUPERSAMPLE grid of samples (alpha-weighted)."""
-    samples = SUPERSAMPLE if size > 32 else 1
-    index, clear = icon_pixels(size * samples)
-    palette = np.array(ICON_PALETTE, dtype=float)
-    alpha = (~clear).astype(float)
-    colour = palette[index] * alpha[..., None]
-    shape = (size, samples, size, samples)
-    alpha = alpha.reshape(shape).mean(axis=(1, 3))
-    colour = colour.reshape(shape + (3,)).mean(axis=(1, 3))
-    rgb = np.where(alpha[..., None] > 0, colour / np.maximum(alpha, 1e-9)[..., None], 0)
-    rgba = np.dstack([np.rint(rgb), np.rint(alpha * 255)])
-    return rgba.astype(np.uint8)
+def write_ico(path, images):
+    """An ICO holding each of the RGBA images."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for rgba in images:
+        dib = ico_image(rgba)
+        height, width, _ = rgba.shape
+        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32,
+                               len(dib), offset + len(data))
+        data += dib
+    path.write_bytes(directory + entries + data)
 
 
 def write_png(path, rgba):
-    """8-bit RGBA PNG, no filtering, no ancillary chunks: reproducible."""
+    """8-bit RGBA PNG, each row filtered by its left neighbour (Sub), no ancillary chunks:
+    reproducible."""
     height, width, _ = rgba.shape
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data)))
 
-    raw = b"".join(b"\0" + rgba[y].tobytes() for y in range(height))
+    left = np.zeros_like(rgba)
+    left[:, 1:] = rgba[:, :-1]
+    sub = (rgba.astype(np.int16) - left) % 256
+    raw = b"".join(b"\1" + sub[y].astype(np.uint8).tobytes() for y in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
                      + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
@@ -257,14 +277,16 @@ def main():
                       FACE_EYE_LEFT, FACE_EYE_RIGHT)
     photo = Image.open(PHOTO).convert("RGB")
     rgb = np.asarray(warp_photo(photo, m, t, (FACE_W, FACE_H)))
-    face = compose_face(rgb, outline_mask(FACE_W, FACE_H))
+    mask = face_mask(rgb)
+    face = compose_face(rgb, mask)
 
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_bmp(ASSETS / "face.bmp", face)
-    write_ico(ASSETS / "face.ico", *icon_pixels())
+    icons = {size: icon_rgba(photo, m, t, mask, size) for size in set(ICON_SIZES + ICO_SIZES)}
+    write_ico(ASSETS / "face.ico", [icons[size] for size in ICO_SIZES])
     (ASSETS / "icons").mkdir(exist_ok=True)
     for size in ICON_SIZES:
-        write_png(ASSETS / "icons" / f"{size}x{size}.png", icon_rgba(size))
+        write_png(ASSETS / "icons" / f"{size}x{size}.png", icons[size])
     print("scale %.4f, rotation %.3f deg"
           % (abs(m), math.degrees(math.atan2(m.imag, m.real))))
 

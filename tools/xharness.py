@@ -22,7 +22,7 @@ from pathlib import Path
 from PIL import Image, ImageDraw
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.ext import shape, xtest
-from Xlib.protocol import event as xevent
+from Xlib.protocol import display as xprotocol, event as xevent
 
 ROOT = Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / 'tools' / 'wine-run'
@@ -92,6 +92,16 @@ def native(exe=None):
         return path.suffix.lower() != '.exe'  # not built yet: the name tells
 
 
+def open_display(name):
+    """A connection of its own: python-xlib keeps one table of extension events for every
+    connection, which a second server's numbering would spoil."""
+    xprotocol.Display.event_classes = xevent.event_class.copy()
+    d = xdisplay.Display(name)
+    d.display.event_classes = xprotocol.Display.event_classes
+    xprotocol.Display.event_classes = xevent.event_class.copy()
+    return d
+
+
 def poll(predicate, timeout, interval=0.05):
     """The first truthy value of predicate() within timeout seconds, else None."""
     deadline = time.monotonic() + timeout
@@ -131,6 +141,9 @@ class XServer(Closing):
         self.xvfb = self.wm = None
         self.xorg_pid = None
         self.d = None
+        # Where the pointer moves and the screen is seen: the X server itself, or under Weston
+        # the Xvfb that Weston's output window is on.
+        self.screen_d = None
         self.name = None
         self.prefix = self.runtime = None
         self._own_windows = []
@@ -158,6 +171,8 @@ class XServer(Closing):
     @property
     def size(self):
         """The root window's size: RandR changes it on a server with monitors."""
+        if self.window_manager == 'weston':
+            return self._size
         if not self.monitors:
             return self._size
         g = self.root.get_geometry()
@@ -172,7 +187,7 @@ class XServer(Closing):
         if result.returncode:
             raise RuntimeError('Xorg did not start: ' + result.stderr)
         self.name = result.stdout.strip()
-        self.d = xdisplay.Display(self.name)
+        self.d = open_display(self.name)
         self.root = self.d.screen().root
 
     def xrandr(self, *arguments):
@@ -224,7 +239,7 @@ class XServer(Closing):
             number += chunk
         os.close(read_end)
         self.name = ':' + number.decode().strip()
-        self.d = xdisplay.Display(self.name)
+        self.d = open_display(self.name)
         self.root = self.d.screen().root
 
     def _start_window_manager(self):
@@ -234,18 +249,62 @@ class XServer(Closing):
         env = self.env(HOME=str(home))
         for var in ('XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME'):
             env[var] = str(self.tmp / var.lower())
-        command = _window_manager_command(name, home)
+        # GTK's window managers would start the accessibility bus and its registry.
+        env['NO_AT_BRIDGE'] = '1'
+        if name == 'weston':
+            env['XDG_RUNTIME_DIR'] = str(self.tmp / 'wayland')
+            os.mkdir(env['XDG_RUNTIME_DIR'], 0o700)
+            self.wayland_socket = Path(env['XDG_RUNTIME_DIR'], 'wayland-glimmerkin')
+        command = _window_manager_command(name, home, self._size)
         self.log_path = self.tmp / f'{name}.log'
+        # A session of its own: what it starts (D-Bus, xfconfd, Xwayland, Weston's clients) is
+        # found by it and ended with it.
         with open(self.log_path, 'wb') as log:
             self.wm = subprocess.Popen(
-                command, env=env, stdin=subprocess.DEVNULL, cwd=home,
+                command, env=env, stdin=subprocess.DEVNULL, cwd=home, start_new_session=True,
                 stdout=log, stderr=log, preexec_fn=_dies_with_us(signal.SIGTERM))
+        if name == 'weston':
+            self._connect_to_xwayland()
         if not poll(self._wm_ready, 20):
             raise RuntimeError(f'{name} did not come up: ' + self.wm_log())
         # The check window comes before a window manager reads requests: a program mapped then
         # may stay unmapped at its first size. A window it has framed shows it is reading them.
         if not self._wm_frames_a_window():
             raise RuntimeError(f'{name} frames no window: ' + self.wm_log())
+
+    def _connect_to_xwayland(self):
+        """From here on the server is Weston's Xwayland; the pointer and the pixels stay
+        Xvfb's, where Weston's output fills the screen from its corner."""
+        def listening():
+            if self.wm.poll() is not None:
+                raise RuntimeError('weston exited: ' + self.wm_log())
+            for line in self.log_path.read_text(errors='replace').splitlines():
+                if 'xserver listening on display ' in line:
+                    return line.rsplit(' ', 1)[1]
+            return None
+
+        name = poll(listening, 20)
+        if not name:
+            raise RuntimeError('weston started no Xwayland: ' + self.wm_log())
+        self.screen_d, self.screen_root = self.d, self.root
+        # Weston starts Xwayland for the first client.
+        self.name = name
+        self.d = open_display(name)
+        self.root = self.d.screen().root
+
+    def end_window_manager(self):
+        """Ends the window manager (or compositor) and all it started."""
+        if self.wm is None:
+            return
+        if self.wm.poll() is None:
+            self.wm.terminate()
+            try:
+                self.wm.wait(5)
+            except subprocess.TimeoutExpired:
+                self.wm.kill()
+                self.wm.wait()
+        for pid in _session(self.wm.pid):
+            _end_process(pid)
 
     def wm_log(self):
         return self.log_path.read_text(errors='replace')[-2000:]
@@ -284,6 +343,8 @@ class XServer(Closing):
 
     def env(self, **extra):
         env = dict(os.environ, DISPLAY=self.name)
+        if self.window_manager == 'weston' and self.screen_d:
+            env['WAYLAND_DISPLAY'] = str(self.wayland_socket)
         if self.prefix:
             env.update(WINEPREFIX=str(self.prefix), WINEDEBUG='-all')
         if self.runtime:
@@ -300,17 +361,21 @@ class XServer(Closing):
 
     # --- the pointer ---------------------------------------------------
 
+    @property
+    def _hand(self):
+        return self.screen_d or self.d
+
     def move(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=int(x), y=int(y))
-        self.d.sync()
+        xtest.fake_input(self._hand, X.MotionNotify, x=int(x), y=int(y))
+        self._hand.sync()
 
     def press(self, button=1):
-        xtest.fake_input(self.d, X.ButtonPress, button)
-        self.d.sync()
+        xtest.fake_input(self._hand, X.ButtonPress, button)
+        self._hand.sync()
 
     def release(self, button=1):
-        xtest.fake_input(self.d, X.ButtonRelease, button)
-        self.d.sync()
+        xtest.fake_input(self._hand, X.ButtonRelease, button)
+        self._hand.sync()
 
     def click(self, x, y, hold=0.05):
         self.move(x, y)
@@ -381,8 +446,9 @@ class XServer(Closing):
         left, top = max(x, 0), max(y, 0)
         right, bottom = min(x + width, sw), min(y + height, sh)
         if right > left and bottom > top:
-            reply = self.root.get_image(left, top, right - left, bottom - top,
-                                        X.ZPixmap, 0xffffffff)
+            root = self.screen_root if self.screen_d else self.root
+            reply = root.get_image(left, top, right - left, bottom - top,
+                                   X.ZPixmap, 0xffffffff)
             part = Image.frombytes('RGB', (right - left, bottom - top),
                                    reply.data, 'raw', 'BGRX')
             image.paste(part, (left - x, top - y))
@@ -500,23 +566,24 @@ class XServer(Closing):
             except Exception:
                 pass
         self._own_windows = []
-        if self.d is not None:
-            try:
-                self.d.close()
-            except Exception:
-                pass
-            self.d = None
+        for d in (self.d, self.screen_d):
+            if d is not None:
+                try:
+                    d.close()
+                except Exception:
+                    pass
+        self.d = self.screen_d = None
         if self.prefix:
             _remove_prefix(self.prefix)
             self.prefix = None
-        for proc in (self.wm, self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+        self.end_window_manager()
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
         if self.xorg_pid:
             _end_process(self.xorg_pid)
             self.xorg_pid = None
@@ -539,10 +606,11 @@ def _end_process(pid, timeout=5):
 
 
 # Debian's window managers as a user starts them, with their own defaults; HOME is fresh.
+# 'weston' is a Wayland session instead: Weston with Xwayland, on the Xvfb as its screen.
 WINDOW_MANAGERS = ('openbox', 'fluxbox', 'i3', 'awesome', 'icewm', 'xfwm4')
 
 
-def _window_manager_command(name, home):
+def _window_manager_command(name, home, size):
     if name == 'openbox':
         return ['openbox', '--sm-disable']
     if name == 'fluxbox':
@@ -559,6 +627,14 @@ def _window_manager_command(name, home):
     if name == 'xfwm4':
         # Its settings come over D-Bus from xfconfd, which the session bus starts.
         return ['dbus-run-session', '--', 'xfwm4', '--compositor=off', '--sm-client-disable']
+    if name == 'weston':
+        # Its desktop shell, on a light background, without the panel's clock changing it.
+        config = home / 'weston.ini'
+        config.write_text('[core]\nxwayland=true\n\n[shell]\npanel-position=none\n'
+                          'background-color=0xffe0e0e0\n')
+        width, height = size
+        return ['weston', '--backend=x11-backend.so', '--use-pixman', f'--config={config}',
+                f'--width={width}', f'--height={height}', '--socket=wayland-glimmerkin']
     raise ValueError(f'no such window manager here: {name}')
 
 
@@ -578,7 +654,32 @@ def _alive(pid):
         return False
     except (PermissionError, OverflowError):
         pass  # someone else's, or no pid at all: not ours to sweep
-    return True
+    return _state(pid) != 'Z'  # an orphan that has ended waits for init to reap it
+
+
+def _stat(pid):
+    """/proc/PID/stat's fields after the command's name (state, parent, group, session, ...)."""
+    try:
+        text = Path('/proc', str(pid), 'stat').read_text()
+    except OSError:
+        return []
+    return text[text.rfind(')') + 2:].split()
+
+
+def _state(pid):
+    fields = _stat(pid)
+    return fields[0] if fields else None
+
+
+def _session(sid):
+    """The live processes of the session that sid leads."""
+    found = []
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            fields = _stat(entry)
+            if len(fields) > 3 and fields[3] == str(sid) and fields[0] != 'Z':
+                found.append(int(entry))
+    return found
 
 
 def _sweep(folder, kinds, remove=lambda path: shutil.rmtree(path, ignore_errors=True)):
@@ -676,12 +777,13 @@ class Glimmerkin(Closing):
     under its own file name unless given another. The ini is named after it."""
 
     def __init__(self, xserver, exe=None, ini=None, name=None, installed=False, config_home=True,
-                 env=None, scale=1):
+                 env=None, scale=1, marked=False):
         """installed: as a copy in a folder the user cannot write; natively it then runs as
         an ordinary user (nobody, when we are root) with a home of its own, and
         config_home says whether XDG_CONFIG_HOME names a folder in it (else ~/.config is
-        used). In Wine the folder is mounted read-only: see read_only_folders(). env: more
-        of the program's environment."""
+        used). In Wine the folder is mounted read-only: see read_only_folders(). marked:
+        with the marker beside it that its installers put there. env: more of the
+        program's environment."""
         self.x = xserver
         self.extra_env = env or {}
         self.scale = scale  # screen pixels to the program's one, on a scaled desktop
@@ -696,7 +798,9 @@ class Glimmerkin(Closing):
             raise RuntimeError(f'{source} does not run {"natively" if self.native else "in Wine"}'
                                ' as its X server was made for')
         self.folder = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
-        self.exe = self.folder / (name or source.name)
+        # Natively the marker goes to the prefix's bin/../share: the folder is the prefix.
+        bin_folder = self.folder / 'bin' if marked and self.native else self.folder
+        self.exe = bin_folder / (name or source.name)
         self.exe.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(source, self.exe)
         self.ini = self.exe.with_suffix('.ini')
@@ -705,11 +809,27 @@ class Glimmerkin(Closing):
         self.procs = []
         self.window = None
         self.installed = installed
+        self.marked = marked
         self.home = None
         self._mounted = False
         _open.append(self)
+        if marked:
+            self.marker = (self.folder / 'share' / self.exe.stem.lower() / 'installed' if self.native
+                           else self.exe.with_suffix('.installed'))
+            self.marker.parent.mkdir(parents=True, exist_ok=True)
+            self.marker.write_text('installed\n')
+            self._users_folder_of_the_servers_user()
         if installed:
             self._install(config_home)
+
+    def _users_folder_of_the_servers_user(self):
+        if self.native:
+            self.config = self.x.tmp / 'config'  # the server's XDG_CONFIG_HOME
+            self.users_folder = self.config / self.exe.stem.lower()
+        else:
+            # The prefix serves a whole class: each copy starts without settings of its own.
+            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
+        shutil.rmtree(self.users_folder, ignore_errors=True)
 
     def _install(self, config_home):
         self.folder.chmod(0o755)
@@ -733,9 +853,7 @@ class Glimmerkin(Closing):
                 self._mounted = True
             else:
                 self.folder.chmod(0o555)
-            # The prefix serves a whole class: each copy starts without settings of its own.
-            self.users_folder = wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin"
-            shutil.rmtree(self.users_folder, ignore_errors=True)
+            self._users_folder_of_the_servers_user()
 
     def users_ini(self):
         return self.users_folder / (self.exe.stem + '.ini')
@@ -845,7 +963,7 @@ class Glimmerkin(Closing):
 
     def _painted(self):
         x, y = self.position()
-        ex, ey = (c * self.scale for c in EYES[0])
+        ex, ey = (round((c + 0.5) * self.scale - 0.5) for c in EYES[0])
         return self.x.screenshot(x + ex, y + ey, 1, 1).getpixel((0, 0)) in (EYE_WHITE, (0, 0, 0))
 
     def position(self):
@@ -901,7 +1019,7 @@ class Glimmerkin(Closing):
         shutil.rmtree(self.folder.parent / f'{self.folder.name}-logs', ignore_errors=True)
         if self.home:
             shutil.rmtree(self.home, ignore_errors=True)
-        elif self.installed:
+        elif self.installed or self.marked:
             shutil.rmtree(self.users_folder, ignore_errors=True)
         if self in _open:
             _open.remove(self)

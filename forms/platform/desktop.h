@@ -1,6 +1,6 @@
 #pragma once
 // The screen and the pointer, in the program's pixels: the primary monitor's corner is (0, 0).
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 
 #include <string>
 #include <vector>

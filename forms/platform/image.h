@@ -4,9 +4,13 @@
 #include <memory>
 #include <span>
 
-namespace forms::platform {
+namespace forms {
 
-using Color = std::uint32_t;  // &H00BBGGRR
+using Color = std::uint32_t;  // &H00BBGGRR: red in the low byte, blue in the third
+
+} // namespace forms
+
+namespace forms::platform {
 
 class Image {
 public:

@@ -2,24 +2,31 @@
 // A window of the system for a form: its place and shape, its persistent image, its input and
 // its timers. Everything else about a form (its properties, units, placement and handlers) is the
 // same on every system and lives in forms/form.cpp. Sizes and positions in pixels.
-#include "forms/circle_raster.h"
-#include "forms/geometry.h"
-#include "forms/picture.h"
+#include "forms/platform/geometry.h"
+#include "forms/platform/image.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-namespace forms {
-struct FormDefinition;
-}
-
 namespace forms::platform {
+
+// What kind of window a form is, fixed when it is made.
+struct WindowKind {
+    bool framed = true;  // a sizable frame with a caption; else none
+    bool minButton = true, maxButton = true;
+    bool inTaskbar = true;
+    // Frameless and out of the taskbar, it floats over the desktop: shown on every workspace,
+    // it takes no keyboard focus, neither when shown nor when clicked.
+    bool floats = false;
+    const wchar_t* caption = L"";
+    const wchar_t* icon = nullptr;  // an icon resource of the executable
+};
 
 // What a form shows: read by its window, changed by the form.
 struct Look {
-    forms::Picture picture;  // drawn unscaled at the top-left corner
+    const Image* picture = nullptr;  // drawn unscaled at the top-left corner
     Color backColor = 0xFFFFFF;
     bool autoRedraw = false;
 };
@@ -84,10 +91,11 @@ public:
     virtual Color Pixel(std::int32_t x, std::int32_t y) const = 0;
     // Spans inside the drawing size, in one colour; EndDrawing lets what was drawn show.
     virtual void FillSpans(Color color, std::span<const Span> spans) = 0;
-    // Screen pixels a pixel each way. Above 1 (a scaled desktop whose system leaves the scaling
-    // to the backend), FillSpans draws only where Pixel reads, and the window gets each circle
-    // again at the screen's resolution through FillScreenSpans, within DrawingSize x the scale.
-    virtual std::int32_t ScreenScale() const noexcept = 0;
+    // Screen pixels a pixel each way, perhaps fractional (forms/screen_scale.h). Above 1 (a scaled
+    // desktop whose system leaves the scaling to the program), FillSpans draws only where Pixel
+    // reads, and the window gets each circle again at the screen's resolution through
+    // FillScreenSpans, within DrawingSize's screen edges.
+    virtual double ScreenScale() const noexcept = 0;
     virtual void FillScreenSpans(Color color, std::span<const Span> spans) = 0;
     virtual void EndDrawing() = 0;
 
@@ -111,8 +119,7 @@ struct WindowPlace {
 
 // A window for a form, hidden; raises forms::Error when it cannot be made. `look` and `events`
 // outlive it.
-WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
-                       WindowEvents& events);
+WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Look& look, WindowEvents& events);
 
 // The live window the system knows by `handle`; null for 0 or a window gone.
 Window* WindowByHandle(std::uintptr_t handle) noexcept;

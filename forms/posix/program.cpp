@@ -167,4 +167,15 @@ std::wstring UserSettingsFolder(const std::wstring&, const std::wstring& exeName
     return UserConfigFolder() + L"/" + LowerCase(exeName);
 }
 
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + L"../share/" + LowerCase(name) + L"/installed";
+}
+
+// The kernel takes any path or refuses it itself (ENAMETOOLONG): none opens another file.
+bool TakesPath(const std::wstring&)
+{
+    return true;
+}
+
 } // namespace forms::platform

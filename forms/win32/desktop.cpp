@@ -2,6 +2,7 @@
 #include "forms/platform/desktop.h"
 
 #include "forms/errors.h"
+#include "forms/screen_scale.h"
 #include "native.h"
 
 #include <vector>
@@ -15,23 +16,22 @@ Rect ToRect(const RECT& r) noexcept
     return Rect{r.left, r.top, r.right, r.bottom};
 }
 
+// In the program's pixels.
+Rect Logical(const RECT& r) noexcept
+{
+    const double s = win32::CurrentScale();
+    return Rect{ProgramPosition(r.left, s), ProgramPosition(r.top, s), ProgramPosition(r.right, s),
+                ProgramPosition(r.bottom, s)};
+}
+
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
 {
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (GetMonitorInfoW(monitor, &info))
         reinterpret_cast<std::vector<Monitor>*>(list)->push_back(
-            Monitor{ToRect(info.rcMonitor), ToRect(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+            Monitor{Logical(info.rcMonitor), Logical(info.rcWork), (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
     return TRUE;
-}
-
-float TwipsPerPixel(int axis)
-{
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, axis) : 0;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
 }
 
 } // namespace
@@ -41,23 +41,21 @@ std::vector<Monitor> Monitors()
     std::vector<Monitor> monitors;
     EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors.empty()) {
-        const Rect screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        const Rect screen = Logical(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
         monitors.push_back(Monitor{screen, screen, true});
     }
     return monitors;
 }
 
-// The program is DPI-unaware, so the system's answer cannot change during a run.
+// The program's pixels are those of 96 dots per inch, whatever the screen's (SystemScale).
 float TwipsPerPixelX()
 {
-    static const float twips = TwipsPerPixel(LOGPIXELSX);
-    return twips;
+    return 15;
 }
 
 float TwipsPerPixelY()
 {
-    static const float twips = TwipsPerPixel(LOGPIXELSY);
-    return twips;
+    return 15;
 }
 
 Point PointerPosition()
@@ -65,7 +63,8 @@ Point PointerPosition()
     POINT point{};
     if (!GetCursorPos(&point))
         throw Error("cannot read the pointer's position");
-    return Point{point.x, point.y};
+    const double s = win32::CurrentScale();
+    return Point{ProgramPosition(point.x, s), ProgramPosition(point.y, s)};
 }
 
 void ReleasePointer() noexcept
@@ -82,24 +81,67 @@ std::string SessionName()
 
 namespace forms::win32 {
 
-std::vector<Rect> RegionRects(HWND window)
+namespace {
+
+double current = 0;  // 0 until a window or the system has told
+
+// Windows 10's per-window and per-system DPI, where the system has them.
+template <class Function>
+Function* User32Function(const char* name) noexcept
+{
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+double FromDpi(UINT dpi) noexcept
+{
+    return dpi >= 96 ? dpi / 96.0 : 1.0;  // the program's pixels are never finer than the screen's
+}
+
+} // namespace
+
+double SystemScale() noexcept
+{
+    static const auto forSystem = User32Function<UINT WINAPI()>("GetDpiForSystem");
+    if (forSystem)
+        return FromDpi(forSystem());
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return FromDpi(dpi > 0 ? static_cast<UINT>(dpi) : 96u);
+}
+
+double WindowScale(HWND window) noexcept
+{
+    static const auto forWindow = User32Function<UINT WINAPI(HWND)>("GetDpiForWindow");
+    const UINT dpi = forWindow && window ? forWindow(window) : 0;
+    return dpi > 0 ? FromDpi(dpi) : SystemScale();
+}
+
+double CurrentScale() noexcept
+{
+    if (current == 0)
+        current = SystemScale();
+    return current;
+}
+
+void SetCurrentScale(double scale) noexcept
+{
+    current = scale;
+}
+
+std::vector<Rect> RegionRects(HRGN region)
 {
     std::vector<Rect> rects;
-    const HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (!region)
-        return rects;
-    if (GetWindowRgn(window, region) != ERROR) {
-        const DWORD size = GetRegionData(region, 0, nullptr);
-        std::vector<unsigned char> bytes(size);
-        if (size >= sizeof(RGNDATAHEADER) &&
-            GetRegionData(region, size, reinterpret_cast<RGNDATA*>(bytes.data())) == size) {
-            const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
-            const auto* first = reinterpret_cast<const RECT*>(data->Buffer);
-            for (DWORD i = 0; i < data->rdh.nCount; ++i)
-                rects.push_back(platform::ToRect(first[i]));
-        }
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    std::vector<unsigned char> bytes(size);
+    if (size >= sizeof(RGNDATAHEADER) && GetRegionData(region, size, reinterpret_cast<RGNDATA*>(bytes.data())) == size) {
+        const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
+        const auto* first = reinterpret_cast<const RECT*>(data->Buffer);
+        for (DWORD i = 0; i < data->rdh.nCount; ++i)
+            rects.push_back(platform::ToRect(first[i]));
     }
-    DeleteObject(region);
     return rects;
 }
 

@@ -5,6 +5,5 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    // No SetProcessDPIAware: the manifest keeps the program DPI-unaware, 15 twips a pixel.
     return forms::RunProgram(&Main);
 }

@@ -1,9 +1,10 @@
 // A form's window on Windows: a window of our own class, with the persistent image of AutoRedraw.
-#include "forms/form.h"
+#include "forms/platform/input.h"
 #include "forms/platform/window.h"
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
+#include "forms/screen_scale.h"
 #include "native.h"
 #include "span_fill.h"
 
@@ -95,7 +96,7 @@ public:
     FormWindow(const Look& look, WindowEvents& events) noexcept : look_(look), events_(events) {}
     ~FormWindow();
 
-    void Create(const FormDefinition& definition, const WindowPlace& place);
+    void Create(const platform::WindowKind& kind, const WindowPlace& place);
 
     std::uintptr_t Handle() const noexcept override { return reinterpret_cast<std::uintptr_t>(window_); }
     bool Closed() const noexcept override { return window_ == nullptr; }
@@ -119,9 +120,8 @@ public:
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
     void FillSpans(Color color, std::span<const Span> spans) override;
-    // Windows itself scales the window of a program that knows nothing of DPI.
-    std::int32_t ScreenScale() const noexcept override { return 1; }
-    void FillScreenSpans(Color, std::span<const Span>) override {}
+    double ScreenScale() const noexcept override { return scale_; }
+    void FillScreenSpans(Color color, std::span<const Span> spans) override;
     void EndDrawing() override;
 
     void StartTimer(std::uintptr_t id, std::uint32_t milliseconds) override;
@@ -133,8 +133,15 @@ private:
 
     void PaintBackground(HDC target, SIZE size) const;
     void RenewImage(bool keepDrawing);
+    void RenewScreenImage(const Image* drawnBefore);
     void Paint(HWND hwnd);
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
+    void ScaleChanged(double scale, const RECT& suggested);
+    void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
+    bool Scaled() const noexcept { return scale_ != 1; }
+    std::int32_t ToScreen(std::int32_t edge) const noexcept { return ScreenEdge(edge, scale_); }
+    std::int32_t ToProgram(std::int32_t position) const noexcept { return ProgramPosition(position, scale_); }
+    HRGN ScreenRegion() const;
 
     const Look& look_;
     WindowEvents& events_;
@@ -143,10 +150,17 @@ private:
     bool created_ = false;    // CreateWindowEx has returned
     bool releasing_ = false;  // the form destroys its window itself: that ends nothing
     bool floats_ = false;     // never activated: neither shown nor clicked takes the keyboard
-    mutable std::vector<Rect> shape_;  // what Shape last read
-    std::unique_ptr<Image> image_;  // while AutoRedraw is on and the client area is not empty
+    // Screen pixels per program pixel, by the DPI of the window's monitor (forms/screen_scale.h).
+    double scale_ = 1;
+    bool shaped_ = false;
+    std::vector<Rect> shape_;  // in the program's pixels, as the window was given it
+    // In the program's pixels: while AutoRedraw is on, or while the window is scaled (what Point
+    // reads), and the client area is not empty.
+    std::unique_ptr<Image> image_;
+    // While scaled: what the window shows, at the screen's resolution.
+    std::unique_ptr<Image> screen_;
     win32::SpanFill fill_;
-    // What the drawing since the last EndDrawing covered, to be shown from the image.
+    // What the drawing since the last EndDrawing covered on the screen, to be shown from the image.
     std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
     bool touched_ = false;
 };
@@ -159,7 +173,7 @@ FormWindow::~FormWindow()
     }
 }
 
-void FormWindow::Create(const FormDefinition& definition, const WindowPlace& place)
+void FormWindow::Create(const platform::WindowKind& kind, const WindowPlace& place)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     static const bool registered = [instance] {
@@ -177,44 +191,55 @@ void FormWindow::Create(const FormDefinition& definition, const WindowPlace& pla
         throw Error("cannot register the window class");
 
     DWORD style = WS_POPUP;
-    if (definition.BorderStyle != BorderNone) {
+    if (kind.framed) {
         style = WS_OVERLAPPEDWINDOW;
-        if (!definition.MinButton)
+        if (!kind.minButton)
             style &= ~static_cast<DWORD>(WS_MINIMIZEBOX);
-        if (!definition.MaxButton)
+        if (!kind.maxButton)
             style &= ~static_cast<DWORD>(WS_MAXIMIZEBOX);
     }
-    floats_ = Floats(definition);
-    const DWORD exStyle = (definition.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats_ ? WS_EX_NOACTIVATE : 0);
-    RECT outer{0, 0, place.clientWidth, place.clientHeight};
+    floats_ = kind.floats;
+    const DWORD exStyle = (kind.inTaskbar ? 0 : WS_EX_TOOLWINDOW) | (floats_ ? WS_EX_NOACTIVATE : 0);
+    // Made at the system's scale; a monitor of another one tells the window at once.
+    scale_ = win32::SystemScale();
+    RECT outer{0, 0, ToScreen(place.clientWidth), ToScreen(place.clientHeight)};
     if (!AdjustWindowRectEx(&outer, style, FALSE, exStyle))
         throw Error("cannot work out the window's size");
 
     // Hidden until Show; the procedure learns of this object with WM_NCCREATE.
-    if (!CreateWindowExW(exStyle, ClassName, definition.Caption ? definition.Caption : L"", style, place.left,
-                         place.top, Subtract(outer.right, outer.left), Subtract(outer.bottom, outer.top), nullptr,
-                         nullptr, instance, this) ||
+    if (!CreateWindowExW(exStyle, ClassName, kind.caption, style, ToScreen(place.left),
+                         ToScreen(place.top), Subtract(outer.right, outer.left), Subtract(outer.bottom, outer.top),
+                         nullptr, nullptr, instance, this) ||
         !window_)
         throw Error("cannot create the window");
     created_ = true;
+    win32::SetCurrentScale(scale_);
+    if (const double scale = win32::WindowScale(window_); scale != scale_) {
+        RECT rect{};
+        GetWindowRect(window_, &rect);
+        const double ratio = scale / scale_;
+        const RECT suggested{rect.left, rect.top, rect.left + static_cast<LONG>((rect.right - rect.left) * ratio + 0.5),
+                             rect.top + static_cast<LONG>((rect.bottom - rect.top) * ratio + 0.5)};
+        ScaleChanged(scale, suggested);
+    }
     dc_ = GetDC(window_);
     if (!dc_)
         throw Error("the window has no device context");
     SelectObject(dc_, GetStockObject(DC_BRUSH));
 
-    if (definition.Icon) {
+    if (kind.icon) {
         // Shared icons belong to the system, which frees them with the module.
         const struct {
             WPARAM which;
             int width, height;
         } icons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
         for (const auto& icon : icons)
-            if (const HANDLE handle = LoadImageW(instance, definition.Icon, IMAGE_ICON, GetSystemMetrics(icon.width),
+            if (const HANDLE handle = LoadImageW(instance, kind.icon, IMAGE_ICON, GetSystemMetrics(icon.width),
                                                  GetSystemMetrics(icon.height), LR_SHARED))
                 SendMessageW(window_, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(handle));
     }
 
-    if (look_.autoRedraw)
+    if (look_.autoRedraw || Scaled())
         RenewImage(false);
 }
 
@@ -245,17 +270,22 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         return 0;
     case WM_SIZE:
         events_.PixelsChanging();
-        if (look_.autoRedraw && w != SIZE_MINIMIZED) {
+        if ((look_.autoRedraw || Scaled()) && w != SIZE_MINIMIZED) {
             const Extent size = ClientSize();
             if (!image_ || image_->width != size.width || image_->height != size.height) {
                 try {
                     RenewImage(true);
                 } catch (...) {
                     image_.reset();
+                    screen_.reset();
                 }
             }
         }
         break;
+    case WM_DPICHANGED:
+        // A move to a monitor of another scale, also in the middle of a drag.
+        ScaleChanged(LOWORD(w) / 96.0, *reinterpret_cast<const RECT*>(l));
+        return 0;
     case WM_MOUSEACTIVATE:
         if (floats_)
             return MA_NOACTIVATE;
@@ -313,7 +343,7 @@ Rect FormWindow::Outer() const
     RECT rect{};
     if (!GetWindowRect(window_, &rect))
         throw Error("cannot read the window's position");
-    return Rect{rect.left, rect.top, rect.right, rect.bottom};
+    return Rect{ToProgram(rect.left), ToProgram(rect.top), ToProgram(rect.right), ToProgram(rect.bottom)};
 }
 
 Extent FormWindow::OuterSize() const
@@ -327,17 +357,17 @@ Extent FormWindow::ClientSize() const noexcept
     RECT rect{};
     if (!GetClientRect(window_, &rect))
         return Extent{0, 0};
-    return Extent{rect.right, rect.bottom};
+    return Extent{ToProgram(rect.right), ToProgram(rect.bottom)};
 }
 
 void FormWindow::Move(std::int32_t left, std::int32_t top)
 {
-    SetWindowPos(window_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window_, nullptr, ToScreen(left), ToScreen(top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FormWindow::Resize(std::int32_t width, std::int32_t height)
 {
-    SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window_, nullptr, 0, 0, ToScreen(width), ToScreen(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FormWindow::SetTopmost()
@@ -345,44 +375,40 @@ void FormWindow::SetTopmost()
     SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-bool FormWindow::SetShape(const std::vector<Rect>* rects)
+// The shape at the screen's resolution: each rectangle's edges where its program pixels fall.
+HRGN FormWindow::ScreenRegion() const
 {
-    HRGN region = nullptr;
-    if (rects) {
-        region = CreateRectRgn(0, 0, 0, 0);
-        if (!region)
-            return false;
-        for (const Rect& r : *rects) {
-            const HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-            if (part) {
-                CombineRgn(region, region, part, RGN_OR);
-                DeleteObject(part);
-            }
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (!region)
+        return nullptr;
+    for (const Rect& r : shape_) {
+        const HRGN part = CreateRectRgn(ToScreen(r.left), ToScreen(r.top), ToScreen(r.right), ToScreen(r.bottom));
+        if (part) {
+            CombineRgn(region, region, part, RGN_OR);
+            DeleteObject(part);
         }
     }
-    if (SetWindowRgn(window_, region, TRUE))
+    return region;
+}
+
+bool FormWindow::SetShape(const std::vector<Rect>* rects)
+{
+    std::vector<Rect> kept = rects ? *rects : std::vector<Rect>();
+    std::swap(shape_, kept);
+    const HRGN region = rects ? ScreenRegion() : nullptr;
+    if ((!rects || region) && SetWindowRgn(window_, region, TRUE)) {
+        shaped_ = rects != nullptr;
         return true;
+    }
     if (region)
         DeleteObject(region);
+    std::swap(shape_, kept);
     return false;
 }
 
-// Asked of the window each time: the program sets its region through Windows itself.
 const std::vector<Rect>* FormWindow::Shape() const noexcept
 {
-    try {
-        const HRGN region = CreateRectRgn(0, 0, 0, 0);
-        if (!region)
-            return nullptr;
-        const bool has = GetWindowRgn(window_, region) != ERROR;
-        DeleteObject(region);
-        if (!has)
-            return nullptr;
-        shape_ = win32::RegionRects(window_);
-        return &shape_;
-    } catch (...) {
-        return nullptr;
-    }
+    return shaped_ ? &shape_ : nullptr;
 }
 
 void FormWindow::Drag()
@@ -400,16 +426,16 @@ void FormWindow::Show()
 // The bare picture on the background colour, each pixel painted once.
 void FormWindow::PaintBackground(HDC target, SIZE size) const
 {
-    const forms::Picture& picture = look_.picture;
-    const std::int32_t shownWidth = std::clamp(picture.Width(), 0, static_cast<std::int32_t>(size.cx));
-    const std::int32_t shownHeight = std::clamp(picture.Height(), 0, static_cast<std::int32_t>(size.cy));
+    const auto* picture = static_cast<const win32::Bitmap*>(look_.picture);
+    const std::int32_t shownWidth = picture ? std::clamp(picture->Width(), 0, static_cast<std::int32_t>(size.cx)) : 0;
+    const std::int32_t shownHeight = picture ? std::clamp(picture->Height(), 0, static_cast<std::int32_t>(size.cy)) : 0;
     SetDCBrushColor(target, look_.backColor);
     Fill(target, shownWidth, 0, size.cx - shownWidth, shownHeight);
     Fill(target, 0, shownHeight, size.cx, size.cy - shownHeight);
     if (shownWidth > 0 && shownHeight > 0) {
         const HDC source = CreateCompatibleDC(target);
         if (source) {
-            const HGDIOBJ original = SelectObject(source, static_cast<const win32::Bitmap*>(picture.Image())->bitmap);
+            const HGDIOBJ original = SelectObject(source, picture->bitmap);
             BitBlt(target, 0, 0, shownWidth, shownHeight, source, 0, 0, SRCCOPY);
             SelectObject(source, original);
             DeleteDC(source);
@@ -427,12 +453,70 @@ void FormWindow::RenewImage(bool keepDrawing)
     const SIZE size{client.width, client.height};
     auto fresh = std::make_unique<Image>(dc_, size);
     PaintBackground(fresh->dc, size);
+    // Pixel reads go to the memory behind the image, past GDI's batch.
+    GdiFlush();
+    std::unique_ptr<Image> bare;
+    if (Scaled()) {
+        bare = std::make_unique<Image>(dc_, size);
+        BitBlt(bare->dc, 0, 0, size.cx, size.cy, fresh->dc, 0, 0, SRCCOPY);
+    }
     if (keepDrawing && image_)
         BitBlt(fresh->dc, 0, 0, std::min(image_->width, fresh->width), std::min(image_->height, fresh->height),
                image_->dc, 0, 0, SRCCOPY);
-    // Pixel reads go to the memory behind the image, past GDI's batch.
     GdiFlush();
     image_ = std::move(fresh);
+    if (!Scaled()) {
+        screen_.reset();
+        return;
+    }
+    RenewScreenImage(keepDrawing ? bare.get() : nullptr);
+}
+
+// The bare picture enlarged to the screen's resolution, and over it what was drawn in the
+// program's pixels (where the image differs from `bare`), each pixel as its screen pixels.
+void FormWindow::RenewScreenImage(const Image* bare)
+{
+    const std::int32_t w = image_->width, h = image_->height;
+    auto fresh = std::make_unique<Image>(dc_, SIZE{ToScreen(w), ToScreen(h)});
+    const std::uint32_t* drawn = image_->bits;
+    const std::uint32_t* under = bare ? bare->bits : drawn;
+    const auto at = [under, w](std::int32_t x, std::int32_t y) {
+        return under[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    };
+    auto* out = const_cast<std::uint32_t*>(fresh->bits);
+    for (std::int32_t y = 0; y < fresh->height; ++y)
+        for (std::int32_t x = 0; x < fresh->width; ++x) {
+            const std::int32_t px = std::min(ProgramPixel(x, scale_), w - 1), py = std::min(ProgramPixel(y, scale_), h - 1);
+            const std::size_t i = static_cast<std::size_t>(py) * static_cast<std::size_t>(w) + static_cast<std::size_t>(px);
+            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(fresh->width) + static_cast<std::size_t>(x)] =
+                drawn[i] != under[i] ? drawn[i] : EnlargedPixel(at, w, h, scale_, x, y);
+        }
+    screen_ = std::move(fresh);
+}
+
+void FormWindow::ScaleChanged(double scale, const RECT& suggested)
+{
+    events_.PixelsChanging();
+    scale_ = scale;
+    win32::SetCurrentScale(scale);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    try {
+        if (Scaled() || look_.autoRedraw)
+            RenewImage(true);
+        else {
+            image_.reset();
+            screen_.reset();
+        }
+    } catch (...) {
+        image_.reset();
+        screen_.reset();
+    }
+    if (shaped_) {
+        if (const HRGN region = ScreenRegion(); region && !SetWindowRgn(window_, region, TRUE))
+            DeleteObject(region);
+    }
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
 void FormWindow::Paint(HWND hwnd)
@@ -440,9 +524,10 @@ void FormWindow::Paint(HWND hwnd)
     PAINTSTRUCT paint;
     const HDC target = BeginPaint(hwnd, &paint);
     if (target) {
-        if (image_) {
+        const Image* shown = Scaled() ? screen_.get() : image_.get();
+        if (shown) {
             const RECT& r = paint.rcPaint;
-            BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, image_->dc, r.left, r.top, SRCCOPY);
+            BitBlt(target, r.left, r.top, r.right - r.left, r.bottom - r.top, shown->dc, r.left, r.top, SRCCOPY);
         } else if (!look_.autoRedraw) {
             const Extent client = ClientSize();
             PaintBackground(target, SIZE{client.width, client.height});
@@ -462,12 +547,12 @@ void FormWindow::MouseDown(std::int16_t button, WPARAM w, LPARAM l)
         shift |= AltMask;
     const auto x = static_cast<std::int16_t>(LOWORD(l));
     const auto y = static_cast<std::int16_t>(HIWORD(l));
-    events_.MouseDown(button, static_cast<std::int16_t>(shift), x, y);
+    events_.MouseDown(button, static_cast<std::int16_t>(shift), ProgramPixel(x, scale_), ProgramPixel(y, scale_));
 }
 
 void FormWindow::PictureChanged()
 {
-    if (look_.autoRedraw)
+    if (look_.autoRedraw || Scaled())
         RenewImage(false);
     InvalidateRect(window_, nullptr, FALSE);
     UpdateWindow(window_);
@@ -477,20 +562,20 @@ void FormWindow::AutoRedrawChanging(bool on)
 {
     if (on)
         RenewImage(false);
-    else
+    else if (!Scaled())
         image_.reset();
 }
 
 Extent FormWindow::DrawingSize() const noexcept
 {
-    if (look_.autoRedraw)
+    if (look_.autoRedraw || Scaled())
         return image_ ? Extent{image_->width, image_->height} : Extent{};
     return ClientSize();
 }
 
 Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
 {
-    if (look_.autoRedraw) {
+    if (look_.autoRedraw || Scaled()) {
         if (!image_ || x >= image_->width || y >= image_->height)
             return NoColor;
         return win32::FromDibPixel(
@@ -502,26 +587,45 @@ Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
 
 void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 {
-    const HDC target = look_.autoRedraw ? image_->dc : dc_;
-    fill_.Begin(target, color);
+    const bool toImage = look_.autoRedraw || Scaled();
+    if (toImage && !image_)
+        return;
+    fill_.Begin(toImage ? image_->dc : dc_, color);
     for (const Span& span : spans)
         fill_.Add(span.row, span.left, span.right + 1);
     fill_.Send();
-    if (!look_.autoRedraw)
+    // Scaled, the screen has these spans again at its own resolution (FillScreenSpans).
+    if (look_.autoRedraw && !Scaled())
+        for (const Span& span : spans)
+            Touch(span.left, span.row, span.right + 1, span.row + 1);
+}
+
+void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
+{
+    if (!screen_)
         return;
+    fill_.Begin(screen_->dc, color);
     for (const Span& span : spans) {
-        if (!touched_) {
-            touched_ = true;
-            touchedLeft_ = span.left;
-            touchedTop_ = span.row;
-            touchedRight_ = span.right + 1;
-            touchedBottom_ = span.row + 1;
-        }
-        touchedLeft_ = std::min(touchedLeft_, span.left);
-        touchedTop_ = std::min(touchedTop_, span.row);
-        touchedRight_ = std::max(touchedRight_, span.right + 1);
-        touchedBottom_ = std::max(touchedBottom_, span.row + 1);
+        fill_.Add(span.row, span.left, span.right + 1);
+        Touch(span.left, span.row, span.right + 1, span.row + 1);
     }
+    fill_.Send();
+}
+
+void FormWindow::Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept
+{
+    if (!touched_) {
+        touched_ = true;
+        touchedLeft_ = left;
+        touchedTop_ = top;
+        touchedRight_ = right;
+        touchedBottom_ = bottom;
+        return;
+    }
+    touchedLeft_ = std::min(touchedLeft_, left);
+    touchedTop_ = std::min(touchedTop_, top);
+    touchedRight_ = std::max(touchedRight_, right);
+    touchedBottom_ = std::max(touchedBottom_, bottom);
 }
 
 void FormWindow::EndDrawing()
@@ -549,11 +653,10 @@ void FormWindow::StopTimer(std::uintptr_t id) noexcept
 
 namespace platform {
 
-WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
-                       WindowEvents& events)
+WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Look& look, WindowEvents& events)
 {
     WindowPtr window(new FormWindow(look, events));
-    static_cast<FormWindow&>(*window).Create(definition, place);
+    static_cast<FormWindow&>(*window).Create(kind, place);
     return window;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the Windows backend's parts share with each other, and nothing else sees.
-#include "forms/geometry.h"
+#include "forms/platform/geometry.h"
 #include "forms/platform/image.h"
 
 #include <windows.h>
@@ -27,8 +27,17 @@ public:
 // Form windows that exist now; the message loop has nothing to wait for without one.
 std::int32_t FormWindows() noexcept;
 
-// The window's region in window coordinates; empty for a window without one.
-std::vector<Rect> RegionRects(HWND window);
+// Screen pixels per program pixel: the program counts in pixels at 96 dots per inch (15 twips),
+// the screen may have more. A window's own scale follows its monitor's DPI; what belongs to no
+// window (the pointer, the monitors) goes by the scale of the window that last changed it, or
+// the system's.
+double SystemScale() noexcept;
+double WindowScale(HWND window) noexcept;
+double CurrentScale() noexcept;
+void SetCurrentScale(double scale) noexcept;
+
+// A region's rectangles.
+std::vector<Rect> RegionRects(HRGN region);
 
 // Pixel colours as a 32-bit DIB holds them (0x00RRGGBB) and as the run time speaks them.
 constexpr std::uint32_t ToDibPixel(std::uint32_t color) noexcept

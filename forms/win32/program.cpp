@@ -85,4 +85,19 @@ std::wstring UserSettingsFolder(const std::wstring& product, const std::wstring&
     return buffer + L"\\" + product;
 }
 
+std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + name + L".installed";
+}
+
+// Windows 10 takes longer paths where its policy allows them and the manifest asks for them, as
+// ours does; older systems and Wine take none.
+bool TakesPath(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH)
+        return true;
+    const FARPROC query = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlAreLongPathsEnabled");
+    return query != nullptr && reinterpret_cast<BOOLEAN(WINAPI*)()>(reinterpret_cast<void (*)()>(query))() != FALSE;
+}
+
 } // namespace forms::platform

@@ -1,8 +1,9 @@
 #pragma once
 // The X11 backend's one state, and what its parts share with each other; nothing above the
 // backend sees this, only its own tests.
-#include "forms/form.h"
-#include "forms/geometry.h"
+#include "forms/platform/input.h"
+#include "forms/platform/window.h"
+#include "forms/platform/geometry.h"
 #include "forms/platform/desktop.h"
 #include "forms/virtual_screen.h"
 
@@ -201,7 +202,7 @@ void EndIfDisconnected(xcb_connection_t* connection) noexcept;
 WindowRecord* FindRecord(std::uintptr_t handle) noexcept;
 WindowRecord* FindRecordOf(xcb_window_t id) noexcept;
 // A form's window, unmapped, with everything a window manager reads when it maps it.
-std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const FormDefinition& definition, std::int32_t left,
+std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::WindowKind& kind, std::int32_t left,
                                            std::int32_t top, std::int32_t width, std::int32_t height);
 // The protocol carries positions in 16 bits and sizes in 15: beyond, they would wrap.
 std::int32_t Coordinate(std::int32_t value) noexcept;

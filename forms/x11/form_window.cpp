@@ -61,10 +61,10 @@ void SpanBatch::Send() noexcept
     count_ = 0;
 }
 
-void FormWindow::Create(const FormDefinition& definition, const platform::WindowPlace& place)
+void FormWindow::Create(const platform::WindowKind& kind, const platform::WindowPlace& place)
 {
     format_ = ScreenFormat();
-    window_ = CreateRecord(*this, definition, place.left, place.top, std::max(place.clientWidth, 0),
+    window_ = CreateRecord(*this, kind, place.left, place.top, std::max(place.clientWidth, 0),
                                std::max(place.clientHeight, 0));
     RenewBuffers(false);
 }
@@ -142,7 +142,7 @@ void FormWindow::RenewBare()
 Color FormWindow::Bare(std::int32_t x, std::int32_t y) const noexcept
 {
     // Every picture of this backend's is one of its own.
-    const auto* shown = static_cast<const MemoryImage*>(look_.picture.Image());
+    const auto* shown = static_cast<const MemoryImage*>(look_.picture);
     return shown && x < shown->Width() && y < shown->Height() ? shown->At(x, y) : look_.backColor;
 }
 
@@ -512,11 +512,10 @@ void ApplyShape(WindowRecord& window)
 
 namespace forms::platform {
 
-WindowPtr MakeWindow(const FormDefinition& definition, const WindowPlace& place, const Look& look,
-                     WindowEvents& events)
+WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Look& look, WindowEvents& events)
 {
     auto window = std::make_unique<x11::FormWindow>(look, events);
-    window->Create(definition, place);
+    window->Create(kind, place);
     return WindowPtr(window.release());
 }
 

@@ -33,7 +33,7 @@ public:
     FormWindow(const platform::Look& look, platform::WindowEvents& events) noexcept : look_(look), events_(&events) {}
     ~FormWindow() = default;
 
-    void Create(const FormDefinition& definition, const platform::WindowPlace& place);
+    void Create(const platform::WindowKind& kind, const platform::WindowPlace& place);
 
     std::uintptr_t Handle() const noexcept override { return window_->handle; }
     bool Closed() const noexcept override { return !window_->Live(); }
@@ -56,7 +56,7 @@ public:
     Extent DrawingSize() const noexcept override;
     Color Pixel(std::int32_t x, std::int32_t y) const override;
     void FillSpans(Color color, std::span<const Span> spans) override;
-    std::int32_t ScreenScale() const noexcept override { return scale_; }
+    double ScreenScale() const noexcept override { return scale_; }
     void FillScreenSpans(Color color, std::span<const Span> spans) override;
     void EndDrawing() override;
 

@@ -101,19 +101,19 @@ void SetNames(xcb_connection_t* c, xcb_window_t window, const wchar_t* caption, 
     xcb_ewmh_set_wm_name(&ewmh, window, length(utf8), utf8.data());
 }
 
-void SetFrame(xcb_connection_t* c, xcb_window_t window, const FormDefinition& definition)
+void SetFrame(xcb_connection_t* c, xcb_window_t window, const platform::WindowKind& kind)
 {
     std::array<std::uint32_t, 5> hints{};
-    if (definition.BorderStyle == BorderNone) {
+    if (!kind.framed) {
         hints[0] = motif::Decorations;
-    } else if (!definition.MinButton || !definition.MaxButton) {
+    } else if (!kind.minButton || !kind.maxButton) {
         hints[0] = motif::Functions | motif::Decorations;
         hints[1] = motif::FunctionResize | motif::FunctionMove | motif::FunctionClose |
-                   (definition.MinButton ? motif::FunctionMinimize : 0) |
-                   (definition.MaxButton ? motif::FunctionMaximize : 0);
+                   (kind.minButton ? motif::FunctionMinimize : 0) |
+                   (kind.maxButton ? motif::FunctionMaximize : 0);
         hints[2] = motif::DecorBorder | motif::DecorResizeHandle | motif::DecorTitle | motif::DecorMenu |
-                   (definition.MinButton ? motif::DecorMinimize : 0) |
-                   (definition.MaxButton ? motif::DecorMaximize : 0);
+                   (kind.minButton ? motif::DecorMinimize : 0) |
+                   (kind.maxButton ? motif::DecorMaximize : 0);
     } else {
         return;  // the window manager's usual frame
     }
@@ -216,7 +216,7 @@ std::int32_t ServerSide(std::int32_t side)
     return std::max(Side(Mapping().ToServer(Side(side))), 1);
 }
 
-std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const FormDefinition& definition, std::int32_t left,
+std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::WindowKind& kind, std::int32_t left,
                                            std::int32_t top, std::int32_t width, std::int32_t height)
 {
     xcb_connection_t* c = Connection();
@@ -252,20 +252,20 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const FormDefinitio
     WriteSizeHints(*window);
 
     xcb_ewmh_connection_t& ewmh = State().ewmh;
-    SetNames(c, id, definition.Caption, !Floats(definition));
-    SetFrame(c, id, definition);
-    SetIcon(id, definition.Icon);
+    SetNames(c, id, kind.caption, !kind.floats);
+    SetFrame(c, id, kind);
+    SetIcon(id, kind.icon);
     // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
     // focus itself; others count such a window as one to focus. It never takes it.
     xcb_atom_t protocols[] = {State().atoms.wmDeleteWindow, State().atoms.wmTakeFocus};
-    const bool takeFocus = Floats(definition) && WindowManagerName() == "i3";
+    const bool takeFocus = kind.floats && WindowManagerName() == "i3";
     xcb_icccm_set_wm_protocols(c, id, ewmh.WM_PROTOCOLS, takeFocus ? 2 : 1, protocols);
     xcb_ewmh_set_wm_pid(&ewmh, id, static_cast<std::uint32_t>(getpid()));
-    if (!definition.ShowInTaskbar) {
+    if (!kind.inTaskbar) {
         AddState(*window, ewmh._NET_WM_STATE_SKIP_TASKBAR);
         AddState(*window, ewmh._NET_WM_STATE_SKIP_PAGER);
     }
-    if (Floats(definition))
+    if (kind.floats)
         SetFloating(*window);
     return window;
 }

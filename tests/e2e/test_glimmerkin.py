@@ -55,6 +55,7 @@ def icon_mismatch(argb, limit=10):
     if argb is None:
         return ['no 32x32 icon']
     with Image.open(FACE_ICON) as ico:
+        ico.size = (32, 32)  # of the sizes it holds
         expected = ico.convert('RGBA')
     wrong = []
     for i, pixel in enumerate(argb):
@@ -435,9 +436,9 @@ class Mouse(Desktop):
 
 
 class InstalledCopy(Desktop):
-    """A copy in a folder its user cannot write (/usr/bin, C:\\Program Files) keeps
-    the position in the user's own folder: natively run by an ordinary user, in Wine
-    from a read-only folder."""
+    """An installed copy keeps the position in the user's own folder, and so does a
+    copy in a folder its user cannot write (/usr/bin, C:\\Program Files): natively run
+    by an ordinary user, in Wine from a read-only folder."""
 
     drag_face = Mouse.drag_face
     double_click_ends = Mouse.double_click_ends
@@ -449,7 +450,7 @@ class InstalledCopy(Desktop):
         super().setUpClass()
 
     def assertOnlyInUsersFolder(self, g, expected_ini):
-        self.assertEqual(sorted(p.name for p in g.folder.iterdir()), sorted(self.beside),
+        self.assertEqual(sorted(p.name for p in g.exe.parent.iterdir()), sorted(self.beside),
                          'the program\'s folder changed')
         self.assertTrue(g.users_ini().is_file(), f'no {g.users_ini()}')
         self.assertEqual(g.users_ini().read_bytes(), expected_ini.encode())
@@ -477,6 +478,18 @@ class InstalledCopy(Desktop):
                 g.wait_window()
                 self.assertEqual(g.position(), (x, y))
                 g.close()
+
+    def test_an_installed_copy_keeps_it_per_user_though_it_may_write_beside_itself(self):
+        # Marked as its installers mark it, in a folder of the user's (root's, when the tests
+        # run as root: as for /usr/bin/glimmerkin started by root).
+        g = self.launch(marked=True)
+        self.beside = [p.name for p in (g.exe, g.marker) if p.parent == g.exe.parent]
+        x, y = self.drag_face(g, (-123, 77))
+        self.double_click_ends(g)
+        self.assertOnlyInUsersFolder(g, ini_text(f'Top={y * 15}', f'Left={x * 15}'))
+        g.start()
+        g.wait_window()
+        self.assertEqual(g.position(), (x, y))
 
     def test_file_beside_is_read_until_the_users_own_exists(self):
         before = placed_at(321, 123)
@@ -951,6 +964,109 @@ def subprocess_rm(path):
         with contextlib.suppress(OSError):
             os.chmod(folder, 0o755)
     shutil.rmtree(path, ignore_errors=True)
+
+
+class UnderWeston(Desktop):
+    """A Wayland session: Weston with Xwayland, nested in the Xvfb so that a real pointer moves
+    (Xwayland sees it only over X windows). What works there: the face shows, stays in front,
+    takes no keyboard, its eyes follow the pointer over it, and it ends when the compositor does. Weston puts it where it likes and shows its corners (see
+    the README), so where it is shown is read off the screen."""
+
+    window_manager = 'weston'
+    ROW = 130  # a row of the picture through the nose, clear of the eyes
+    SPAN = (30, 120)
+
+    @classmethod
+    def setUpClass(cls):
+        if not NATIVE:
+            raise unittest.SkipTest('Wine keeps its windows to itself: the native program\'s lane')
+        super().setUpClass()
+
+    def shown_at(self, g, timeout=10):
+        """Where the screen shows the face's top-left corner, found by a row of its picture."""
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
+
+        def find():
+            shot = self.x.screenshot()
+            data, stride = shot.tobytes(), shot.width * 3
+            for y in range(shot.height):
+                at = data.find(row, y * stride, (y + 1) * stride)
+                if at >= 0 and (at - y * stride) % 3 == 0:
+                    return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
+            return None
+
+        found = xh.poll(find, timeout, 0.2)
+        self.assertIsNotNone(found, f'the face is nowhere on the screen; {g.log()}')
+        return found
+
+    def launch_shown(self):
+        g = self.launch()
+        # Weston draws its output once the pointer is on it.
+        self.x.move(SCREEN[0] - 10, SCREEN[1] - 10)
+        return g, self.shown_at(g)
+
+    def glide_to(self, x, y):
+        """The pointer moved there in small steps from where it is, as a hand moves it: Weston
+        nested in an X server follows a jump only in part."""
+        reply = self.x.screen_root.query_pointer()
+        x0, y0 = reply.root_x, reply.root_y
+        for step in range(1, 21):
+            self.x.move(x0 + (x - x0) * step / 20, y0 + (y - y0) * step / 20)
+            time.sleep(0.02)
+        time.sleep(0.3)
+
+    def pupils(self, origin):
+        image = self.x.screenshot(*origin, *xh.WINDOW_SIZE)
+        return [xh.pupil(image, eye) for eye in xh.EYES]
+
+    def test_shows_in_front_without_the_keyboard_and_says_what_will_not_work(self):
+        g, origin = self.launch_shown()
+        self.assertIn('Wayland session', g.log())
+        self.assertIn('X11 session gives the whole program', g.log())
+        self.assertTrue(g.running(), g.log())
+        other = self.x.plain_window(0, 0, 400, 400, colour=(200, 40, 40), managed=True)
+        other.set_wm_hints(flags=Xutil.InputHint, input=1)
+        self.addCleanup(self.x.destroy_window, other)
+        other.raise_window()
+        self.x.d.sync()
+        time.sleep(0.5)
+        self.assertEqual(self.shown_at(g, timeout=3), origin, 'a window raised over it covered the face')
+        self.x.click(origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
+        time.sleep(0.5)
+        self.assertNotEqual(self.x.focus(), g.window.id, 'the face took the keyboard')
+
+    def test_eyes_follow_the_pointer_over_the_face(self):
+        # Xwayland moves its pointer only while the real one is over an X window, and counts it
+        # in its own coordinates, as it counts the face's place: the pupils turn toward that.
+        g, (wx, wy) = self.launch_shown()
+        seen = set()
+        for x, y in ((8, 93), (142, 93), (75, 200)):
+            self.glide_to(wx + x, wy + y)
+            reply = self.x.root.query_pointer()
+            pointer = (reply.root_x, reply.root_y)
+            seen.add(pointer)
+            expected = self.expected_pupils(g, pointer)
+
+            def looking():
+                found = self.pupils((wx, wy))
+                return all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected))
+
+            self.assertTrue(xh.poll(looking, 3), f'Xwayland\'s pointer at {pointer}, the face at '
+                            f'{g.position()} there: pupils {self.pupils((wx, wy))}, expected {expected}')
+        self.assertGreater(len(seen), 1, 'Xwayland never saw the pointer move over the face')
+
+    def test_ends_when_the_compositor_ends(self):
+        # A compositor of its own, as this one is ended.
+        own = xh.XServer(*SCREEN, window_manager=self.window_manager)
+        self.addCleanup(own.close)
+        self.x = own
+        self.addCleanup(delattr, self, 'x')
+        g, _ = self.launch_shown()
+        own.end_window_manager()
+        self.assertIsNotNone(xh.poll(lambda: not g.running(), 10), 'it outlived the compositor')
+        self.assertEqual(g.procs[-1].wait(), 1)
+        self.assertIn('lost the connection to the X display', g.log())
 
 
 class Screenshot(Desktop):

@@ -17,7 +17,6 @@
 #include <ostream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace formtest {
@@ -32,8 +31,15 @@ constexpr forms::Color Back = 0x336699;
 constexpr forms::Color Outline = 0xFFF8F8;
 constexpr forms::Color Fill = 0x010203;
 
-// The program's allocations so far, counted by the test program's own operator new.
+// The program's allocations so far, counted by the test program's own operator new, and the
+// largest of them in bytes (a test may set it back to 0).
 extern int allocations;
+extern std::size_t largestAllocation;
+
+// The window system's clock: the machine's, or the scripted one of the in-memory backend.
+milliseconds Now();
+// Lets so much time pass on it: a sleep, or a step of the scripted clock.
+void Pass(milliseconds time);
 
 // Shows the form and waits until it is on the screen and painted.
 void ShowAndPaint(forms::Form& form);
@@ -168,10 +174,10 @@ private:
 // Pumps the event loop until `done` holds or the time is up.
 inline bool PumpUntil(const std::function<bool()>& done, milliseconds time = milliseconds(1000))
 {
-    const auto end = Clock::now() + time;
-    while (!done() && Clock::now() < end) {
+    const milliseconds end = Now() + time;
+    while (!done() && Now() < end) {
         forms::DoEvents();
-        std::this_thread::sleep_for(milliseconds(2));
+        Pass(milliseconds(2));
     }
     return done();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 // The settings file through the system's own profile functions: Windows' on Windows, ours
@@ -105,6 +106,50 @@ TEST(InitIni, NamesTheSettingsFileAfterTheExecutable)
                                   forms::App.EXEName() + L".ini";
     // Windows' file names ignore case; the long form may spell the folder differently.
     EXPECT_EQ(forms::LowerCase(IniFile), forms::LowerCase(expected));
+}
+
+// The copy's own folder is the test's, which the test may write, as root may write /usr/bin.
+TEST(PlaceIniForUser, AnInstalledCopyKeepsItInTheUsersFolderThoughItMayWriteItsOwn)
+{
+    const std::wstring savedPath = AppPath, savedName = ExeName, savedApp = AppName;
+    const std::wstring savedIni = IniFile, savedRead = IniFileToRead;
+    TempFolder prefix;
+    AppPath = prefix.File(L"bin") + forms::PathSeparator();
+    ExeName = L"Toy";
+    AppName = L"Tarvell's Glimmerkin";
+    std::filesystem::create_directories(std::filesystem::path(AppPath));
+    const std::filesystem::path marker(forms::InstalledMarker(AppPath, ExeName));
+    const std::wstring beside = AppPath + L"Toy.ini";
+    const std::wstring users = forms::App.UserSettingsPath(AppName) + forms::PathSeparator() + L"Toy.ini";
+    // Whether a portable copy may write beside itself is asked of the test program's own folder.
+    const std::wstring portable = forms::App.PathWritable() ? beside : users;
+    const struct {
+        const char* what;
+        bool marker, markerIsFolder, fileBeside;
+        std::wstring write, read;
+    } cases[] = {
+        {"installed", true, false, false, users, users},
+        {"installed, a file beside it from before", true, false, true, users, beside},
+        {"portable", false, false, true, portable, beside},
+        {"a folder of the marker's name marks nothing", false, true, false, portable, portable},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(marker);
+        std::filesystem::remove(std::filesystem::path(beside));
+        std::filesystem::create_directories(marker.parent_path());
+        if (c.marker)
+            WriteFileBytes(marker.wstring(), "");
+        if (c.markerIsFolder)
+            std::filesystem::create_directory(marker);
+        if (c.fileBeside)
+            WriteFileBytes(beside, "[Tarvell's Glimmerkin]\r\nTop=1\r\n");
+        IniFile = IniFileToRead = beside;
+        PlaceIniForUser();
+        EXPECT_EQ(IniFile, c.write) << c.what;
+        EXPECT_EQ(IniFileToRead, c.read) << c.what;
+    }
+    AppPath = savedPath, ExeName = savedName, AppName = savedApp;
+    IniFile = savedIni, IniFileToRead = savedRead;
 }
 
 } // namespace

@@ -1,3 +1,11 @@
 #pragma once
-// On Windows the program calls the real Windows API.
-#include <windows.h>
+// On Windows the program calls the real Windows API: <windows.h> itself, with the few functions
+// whose pixels depend on the screen's DPI taken under the same names by the forms run time, so
+// that the program counts in its own pixels on every screen.
+#include "logical.h"
+
+#define GetWindowRect LogicalGetWindowRect
+#define GetCursorPos LogicalGetCursorPos
+#define SetWindowPos LogicalSetWindowPos
+#define SetWindowRgn LogicalSetWindowRgn
+#define GetWindowRgn LogicalGetWindowRgn

@@ -131,7 +131,7 @@ TEST(FormsApplication, PrevInstanceIsTrueOnlyForALaterProgramOfTheSameName)
 
 TEST(FormsScreen, MeasuresThePrimaryMonitorInTwips)
 {
-    // DPI-unaware, the program always sees 96 dpi.
+    // The program counts in pixels of 96 dpi whatever the screen's (here 96 dpi).
     EXPECT_EQ(forms::Screen.TwipsPerPixelX(), 15);
     EXPECT_EQ(forms::Screen.TwipsPerPixelY(), 15);
     EXPECT_EQ(forms::Screen.Width(), static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) * 15);

@@ -15,16 +15,11 @@ bool TakeQuitMessage()
     return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
 }
 
-TEST(Win32MessageLoop, AFormThatGoesTakesItsWindowWithItWithoutEndingTheProgram)
+// That its window goes with it is every system's test; here, that the program goes on.
+TEST(Win32MessageLoop, AFormThatGoesAsksNoEndOfTheProgram)
 {
     const forms::FormDefinition definition = Definition(5, 4);
-    HWND window = nullptr;
-    {
-        forms::Form form(definition);
-        window = form.hWnd();
-        ASSERT_TRUE(Exists(window));
-    }
-    EXPECT_FALSE(Exists(window));
+    forms::Form(definition).hWnd();
     EXPECT_FALSE(TakeQuitMessage());
 }
 

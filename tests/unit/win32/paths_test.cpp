@@ -1,10 +1,13 @@
 #include "app/commands.h"
+#include "forms/application.h"
 #include "temp_folder.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +44,9 @@ TEST(Manifest, DeclaresTheSettingsTheProgramRestsOn)
     const wchar_t* const since2019 = L"http://schemas.microsoft.com/SMI/2019/WindowsSettings";
     // A settings path longer than MAX_PATH reaches the file functions whole.
     EXPECT_EQ(ManifestSetting(since2016, L"longPathAware"), L"true");
-    EXPECT_EQ(ManifestSetting(since2016, L"dpiAwareness"), L"unaware");
+    // Crisp on scaled screens: drawn at each monitor's scale, falling back to the system's.
+    EXPECT_EQ(ManifestSetting(since2016, L"dpiAwareness"), L"PerMonitorV2, PerMonitor");
+    EXPECT_EQ(ManifestSetting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"), L"true/pm");
     EXPECT_EQ(ManifestSetting(since2019, L"activeCodePage"), L"UTF-8");
 }
 
@@ -89,6 +94,104 @@ TEST(ExpandPathName, ALongFormOfMoreThan259CharactersIsStillFound)
     const std::wstring shortExe(buffer + 4, n - 4);  // without the \\?\ prefix
     ASSERT_LT(shortExe.size(), 260u);
     EXPECT_EQ(ExpandPathName(shortExe), longExe);
+}
+
+// The names in a folder, to see that nothing was made there.
+std::vector<std::wstring> NamesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::wstring WindowsFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(buffer, MAX_PATH);
+    return std::wstring(buffer, n);
+}
+
+std::wstring CurrentFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+    return std::wstring(buffer, n < MAX_PATH ? n : 0);
+}
+
+// A settings path of exactly `length` characters, its folders made, and removed with them: past
+// MAX_PATH they take the \\?\ prefix, which the C++ library's own removal does not use.
+class LongSettingsPath {
+public:
+    LongSettingsPath(const std::wstring& base, std::size_t length)
+    {
+        std::wstring folder = base;
+        while (folder.size() + 100 + name_.size() < length)
+            Make(folder += std::wstring(90, L'f') + L"\\");
+        Make(folder += std::wstring(length - folder.size() - name_.size() - 1, L'g') + L"\\");
+        path_ = folder + name_;
+    }
+    ~LongSettingsPath()
+    {
+        DeleteFileW((L"\\\\?\\" + path_).c_str());
+        for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder)
+            RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+    }
+    LongSettingsPath(const LongSettingsPath&) = delete;
+    LongSettingsPath& operator=(const LongSettingsPath&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    bool Exists() const { return GetFileAttributesW((L"\\\\?\\" + path_).c_str()) != INVALID_FILE_ATTRIBUTES; }
+    // What its own folder holds.
+    std::vector<std::wstring> Neighbours() const
+    {
+        const std::wstring& folder = folders_.back();
+        return NamesIn(L"\\\\?\\" + folder.substr(0, folder.size() - 1));  // the prefix takes no doubled separator
+    }
+
+private:
+    void Make(const std::wstring& folder)
+    {
+        CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+        folders_.push_back(folder);
+    }
+
+    const std::wstring name_ = L"Glimmerkin.ini";
+    std::vector<std::wstring> folders_;
+    std::wstring path_;
+};
+
+TEST(WriteIni, ASettingsPathOfMaxPathOrMoreIsSkippedWhereTheSystemTakesNoLongPaths)
+{
+    if (forms::App.TakesPath(std::wstring(MAX_PATH, L'a')))
+        GTEST_SKIP() << "this system takes long paths";
+    const struct {
+        std::size_t length;
+        bool written;
+    } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}, {MAX_PATH + 40, false}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const LongSettingsPath file(folder.Path(), c.length);
+        ASSERT_EQ(file.Path().size(), c.length);
+        EXPECT_EQ(forms::App.TakesPath(file.Path()), c.written) << c.length;
+        const std::vector<std::wstring> windows = NamesIn(WindowsFolder());
+        const std::vector<std::wstring> current = NamesIn(CurrentFolder());
+        WriteIni(L"Tarvell's Glimmerkin", L"Top", L"300", file.Path());
+        EXPECT_EQ(file.Exists(), c.written) << c.length;
+        const std::vector<std::wstring> neighbours =
+            c.written ? std::vector<std::wstring>{L".", L"..", L"Glimmerkin.ini"} : std::vector<std::wstring>{L".", L".."};
+        EXPECT_EQ(file.Neighbours(), neighbours) << c.length;
+        // Where Wine's profile functions would put what they cannot place.
+        EXPECT_EQ(NamesIn(WindowsFolder()), windows) << c.length;
+        EXPECT_EQ(NamesIn(CurrentFolder()), current) << c.length;
+    }
 }
 
 } // namespace

@@ -1,16 +1,12 @@
-// The Windows side of the shared tests' support: the allocation count, the window as the system
-// holds it, and input as the system delivers it.
+// The Windows side of the shared tests' support: the window as the system holds it, and input as
+// the system delivers it.
 #include "form_testing.h"
 #include "winapi.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
-#include <new>
 
 namespace formtest {
-
-int allocations = 0;
 
 // Visible but not activated: without a window manager Wine takes seconds to take down a
 // window that was activated, as Show does.
@@ -144,23 +140,3 @@ void CloseAsTheUserDoes(forms::Form& form)
 }
 
 } // namespace formtest
-
-// Counts the program's allocations, so that a test can tell that drawing makes none.
-void* operator new(std::size_t size)
-{
-    ++formtest::allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Out of line, so that the compiler does not pair malloc with inlined frees and complain.
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}

@@ -9,8 +9,7 @@ namespace {
 
 using namespace formtest;
 
-// 5 x 4 pixels, borderless. 15 twips a pixel: the program is DPI-unaware, so the system always
-// reports 96 dpi to it.
+// 5 x 4 pixels, borderless. 15 twips a pixel: the program counts in pixels of 96 dpi.
 forms::FormDefinition Small()
 {
     return Definition(5, 4);
@@ -156,3 +155,4 @@ TEST(Win32Window, WidthAndHeightAreTheOuterSize)
 }
 
 } // namespace
+

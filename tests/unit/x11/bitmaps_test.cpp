@@ -174,13 +174,21 @@ TEST(X11Icons, TheWindowCarriesTheIconResourceAsNetWmIcon)
     const forms::posix::Resource* resource = forms::posix::FindResource(L"EYES");
     ASSERT_NE(resource, nullptr);
     const auto icons = forms::DecodeIcons({resource->bytes, resource->size});
-    ASSERT_EQ(icons.size(), 1u);
-    ASSERT_EQ(cardinals.size(), 2u + 32 * 32);
-    EXPECT_EQ(cardinals[0], 32u);
-    EXPECT_EQ(cardinals[1], 32u);
-    EXPECT_TRUE(std::equal(icons[0].argb.begin(), icons[0].argb.end(), cardinals.begin() + 2));
-    EXPECT_EQ(cardinals[2] >> 24, 0u) << "the corner is masked out";
-    EXPECT_EQ(cardinals[2 + 16 * 32 + 8] >> 24, 0xFFu) << "an eye is opaque";
+    ASSERT_GT(icons.size(), 1u) << "the icon comes in several sizes";
+    // Every size, one after the other: width, height, then the rows.
+    std::vector<unsigned long> expected;
+    const forms::DecodedIcon* medium = nullptr;
+    for (const auto& icon : icons) {
+        expected.push_back(static_cast<unsigned long>(icon.width));
+        expected.push_back(static_cast<unsigned long>(icon.height));
+        expected.insert(expected.end(), icon.argb.begin(), icon.argb.end());
+        if (icon.width == 32 && icon.height == 32)
+            medium = &icon;
+    }
+    EXPECT_EQ(cardinals, expected);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->argb[0] >> 24, 0u) << "the corner is clear";
+    EXPECT_EQ(medium->argb[16 * 32 + 16] >> 24, 0xFFu) << "the face is opaque";
 
     forms::FormDefinition none = Definition(5, 4);
     none.Icon = L"NO_SUCH_ICON";

@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -209,6 +212,115 @@ TEST(ProfileFiles, AFailedWriteNamesThePathAndTheReasonOnStderr)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "1", folder.ini.c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A tmpfs of its own, small enough to fill: a disk really full, as a file size limit cannot show
+// for room reserved ahead of a write.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        mkdir(path_.c_str(), 0755);
+        if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") == 0)
+            mounted_ = true;
+        else
+            error_ = errno;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    std::string Why() const { return std::strerror(error_); }
+    std::string At(const std::string& name) const { return path_ + "/" + name; }
+    // Takes what room is left with a file of its own, until Free.
+    void Fill() const
+    {
+        const int fd = open(At("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const std::string chunk(4096, 'f');
+        while (fd >= 0 && write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        close(fd);
+    }
+    void Free() const { unlink(At("filler").c_str()); }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    TempFolder temp_;  // outlives the mount
+    std::string path_ = fs::path(temp_.Path()).string() + "disk";
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+std::string Contents(const std::string& path)
+{
+    return ReadFileBytes(fs::path(path).wstring());
+}
+
+TEST(ProfileFiles, AFullDiskLeavesTheOldTextWholeUnderEveryName)
+{
+    // Nearly a page of its own, so that a new text a little longer still fits in it.
+    const std::string before = "; " + std::string(3000, '-') + "\r\n[s]\r\nk=1500\r\nj=3000\r\n";
+    const struct {
+        const char* what;
+        bool linked;        // with a second hard link, so written in place
+        std::size_t value;  // the length of k's new value
+        BOOL result;        // on the full disk
+    } cases[] = {
+        {"a linked file that needs more room than is left", true, 3 * 4096, FALSE},
+        {"a linked file whose new text fits in its own pages", true, 500, TRUE},
+        {"a file of one name, replaced whole or not at all", false, 3 * 4096, FALSE},
+    };
+    for (const auto& c : cases) {
+        const SmallDisk disk;
+        if (!disk.Mounted())
+            GTEST_SKIP() << "mounting a small tmpfs needs root: " << disk.Why();
+        const std::string ini = disk.At("Glimmerkin.ini");
+        WriteFileBytes(fs::path(ini).wstring(), before);
+        std::vector<std::string> names{"Glimmerkin.ini", "filler"};
+        if (c.linked) {
+            ASSERT_EQ(link(ini.c_str(), disk.At("other.ini").c_str()), 0);
+            names.push_back("other.ini");
+        }
+        std::sort(names.begin(), names.end());
+        const std::string value(c.value, '7');
+        const std::string after = "; " + std::string(3000, '-') + "\r\n[s]\r\nk=" + value + "\r\nj=3000\r\n";
+        disk.Fill();
+
+        testing::internal::CaptureStderr();
+        const BOOL written = WritePrivateProfileStringA("s", "k", value.c_str(), ini.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written, c.result) << c.what;
+        const std::string& expected = c.result ? after : before;
+        EXPECT_EQ(Contents(ini), expected) << c.what;
+        if (c.linked) {
+            EXPECT_EQ(Contents(disk.At("other.ini")), expected) << c.what;
+        }
+        EXPECT_EQ(disk.Names(), names) << c.what << ": a temporary stayed";
+        if (!c.result) {
+            EXPECT_NE(said.find("cannot write " + ini + ": No space left on device"), std::string::npos)
+                << c.what << ": " << said;
+        }
+
+        // With room again, the write goes through.
+        disk.Free();
+        EXPECT_TRUE(WritePrivateProfileStringA("s", "k", value.c_str(), ini.c_str())) << c.what;
+        EXPECT_EQ(Contents(ini), after) << c.what;
+        if (c.linked) {
+            EXPECT_EQ(Contents(disk.At("other.ini")), after) << c.what;
+        }
+    }
 }
 
 // A process that has ended, whose id no temporary should outlive.

@@ -44,9 +44,6 @@ namespace x11test {
 
 using namespace formtest;
 
-// The largest of the program's allocations, in bytes; a test may set it back to 0.
-extern std::size_t largestAllocation;
-
 // A copy of this test program started with this variable set writes what it learns about
 // itself to the file it names and ends, before any test runs.
 constexpr char ProbeVariable[] = "FORMS_X11_PROBE_REPORT";

@@ -19,4 +19,9 @@ struct Extent {
     bool operator==(const Extent&) const = default;
 };
 
+// Columns left..right (inclusive) of one row.
+struct Span {
+    std::int32_t row, left, right;
+};
+
 } // namespace forms

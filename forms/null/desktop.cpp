@@ -1,0 +1,36 @@
+// The desktop in memory: the monitors and the pointer that a test sets.
+#include "forms/platform/desktop.h"
+
+#include "forms/null/state.h"
+
+namespace forms::platform {
+
+std::vector<Monitor> Monitors()
+{
+    return null::TheState().monitors;
+}
+
+float TwipsPerPixelX()
+{
+    return 15;
+}
+
+float TwipsPerPixelY()
+{
+    return 15;
+}
+
+Point PointerPosition()
+{
+    return null::TheState().pointer;
+}
+
+// Nothing holds the pointer here: a press takes no hold of it.
+void ReleasePointer() noexcept {}
+
+std::string SessionName()
+{
+    return "null";
+}
+
+} // namespace forms::platform

@@ -1,0 +1,81 @@
+// What a test scripts and reads back of the in-memory backend.
+#include "forms/null/null_platform.h"
+
+#include "forms/null/state.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace forms::null {
+
+void Reset()
+{
+    State& state = TheState();
+    state.monitors = DefaultMonitors();
+    state.pointer = {};
+    state.now = 0;
+    state.presses.clear();
+    state.held.clear();
+    // The program's windows stay, their timers counted from the clock's new start.
+    for (const std::unique_ptr<NullWindow>& window : state.windows)
+        for (WindowTimer& timer : window->Timers())
+            timer.due = timer.interval;
+}
+
+void SetMonitors(std::vector<platform::Monitor> monitors)
+{
+    TheState().monitors = std::move(monitors);
+}
+
+void MovePointer(Point to)
+{
+    TheState().pointer = to;
+}
+
+std::uint64_t Now() noexcept
+{
+    return TheState().now;
+}
+
+void Spend(std::uint32_t milliseconds) noexcept
+{
+    TheState().now += milliseconds;
+}
+
+void Run(std::uint32_t milliseconds)
+{
+    RunUntil(TheState().now + milliseconds);
+}
+
+void Queue(Press press)
+{
+    std::deque<Press>& presses = TheState().presses;
+    const auto later = std::upper_bound(presses.begin(), presses.end(), press.time,
+                                        [](std::uint64_t time, const Press& queued) { return time < queued.time; });
+    presses.insert(later, std::move(press));
+}
+
+std::optional<View> Inspect(std::uintptr_t handle)
+{
+    const NullWindow* window = Live(handle);
+    if (!window)
+        return std::nullopt;
+    View view{window->Outer(), window->ClientSize(), window->ClientCorner(), window->Shown(), window->Topmost(), {}, window->Screen()};
+    if (const std::vector<Rect>* shape = window->Shape())
+        view.shape = *shape;
+    return view;
+}
+
+void Repaint(std::uintptr_t handle)
+{
+    if (NullWindow* window = Live(handle))
+        window->Repaint();
+}
+
+void CloseAsTheUserDoes(std::uintptr_t handle)
+{
+    if (NullWindow* window = Live(handle))
+        window->CloseAsTheUserDoes();
+}
+
+} // namespace forms::null

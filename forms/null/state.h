@@ -1,0 +1,52 @@
+#pragma once
+// Everything the in-memory backend knows, in one object.
+#include "forms/null/null_platform.h"
+#include "forms/null/null_window.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace forms::null {
+
+// A timer of a window that a dispatch found due, raised once the round has been listed.
+struct DueTimer {
+    std::uint64_t due;
+    std::uintptr_t window;
+    std::uintptr_t id;
+};
+
+struct State {
+    std::vector<platform::Monitor> monitors;
+    Point pointer;
+    std::uint64_t now = 0;
+    std::vector<std::unique_ptr<NullWindow>> windows;
+    std::uintptr_t lastWindow = 0;  // handles are never used twice in a run
+    std::uint32_t lastImage = 0;
+    std::deque<Press> presses;
+    // The steps of the left button now held, for a drag to follow.
+    std::vector<Step> held;
+    // A round's due timers for each depth of dispatch (a handler may dispatch again), kept so
+    // that a round allocates nothing.
+    std::vector<std::vector<DueTimer>> rounds;
+    std::size_t dispatchDepth = 0;
+};
+
+State& TheState() noexcept;
+
+// One 1280 x 1024 primary monitor that windows may cover whole.
+std::vector<platform::Monitor> DefaultMonitors();
+
+// The live window of that handle: not closed by the form or the user.
+NullWindow* Live(std::uintptr_t handle) noexcept;
+// Removes a window that its form has closed.
+void Forget(const NullWindow* window) noexcept;
+// When the next timer of a live window falls due or the next press arrives; none without either.
+std::optional<std::uint64_t> NextWork() noexcept;
+// Dispatches, then moves the clock to the next work, until the clock has reached `end` or the
+// window `watched` (when not 0) has gone.
+void RunUntil(std::uint64_t end, std::uintptr_t watched = 0);
+
+} // namespace forms::null

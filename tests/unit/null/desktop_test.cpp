@@ -1,0 +1,51 @@
+// Monitors that a test sets: where Show brings a window that no monitor shows, and what the
+// program reads of the primary one.
+#include "form_testing.h"
+#include "forms/null/null_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace formtest;
+namespace null = forms::null;
+
+// The primary on the right, a second one to the left of it and higher, each with a panel.
+const std::vector<forms::platform::Monitor> TwoMonitors = {
+    {{0, 0, 1280, 1024}, {0, 30, 1280, 1024}, true},
+    {{-1024, -300, 0, 468}, {-1024, -300, 0, 440}, false},
+};
+
+TEST(NullDesktop, ShowBringsAWindowIntoTheWorkAreaOfTheMonitorNearestIt)
+{
+    null::SetMonitors(TwoMonitors);
+    const struct {
+        const char* what;
+        LONG left, top;
+        RECT expected;
+    } cases[] = {
+        {"past the second monitor's left edge", -1100, 100, {-1024, 100, -994, 120}},
+        {"below the second monitor, under its panel", -500, 430, {-500, 420, -470, 440}},
+        {"above the primary, behind its panel", 600, -50, {600, 30, 630, 50}},
+        {"on the second monitor, where nothing moves it", -700, -250, {-700, -250, -670, -230}},
+    };
+    for (const auto& c : cases) {
+        const forms::FormDefinition d = Definition(30, 20, static_cast<float>(c.left), static_cast<float>(c.top));
+        forms::Form form(d);
+        form.Show();
+        const RECT r = ScreenRect(form);
+        EXPECT_EQ(r.left, c.expected.left) << c.what;
+        EXPECT_EQ(r.top, c.expected.top) << c.what;
+        EXPECT_EQ(r.right, c.expected.right) << c.what;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.what;
+    }
+}
+
+TEST(NullDesktop, TheScreenObjectIsThePrimaryMonitor)
+{
+    null::SetMonitors({TwoMonitors[1], {{0, 0, 1600, 900}, {0, 0, 1600, 860}, true}});
+    EXPECT_EQ(forms::Screen.Width(), 1600 * Twips);
+    EXPECT_EQ(forms::Screen.Height(), 900 * Twips);
+}
+
+} // namespace
