@@ -5,6 +5,7 @@
 #include "forms/platform/files.h"
 
 #include "forms/platform/report.h"
+#include "forms/posix/state.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,8 +153,7 @@ bool FillFile(int fd, std::string_view bytes, const struct stat* old, mode_t mod
 
 std::string NextTemporary(const std::string& path)
 {
-    static unsigned counter = 0;
-    return path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    return path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++posix::TheState().temporaries);
 }
 
 // The new file made without a name, which a crash leaves nowhere, and named only once it is

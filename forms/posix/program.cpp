@@ -7,6 +7,7 @@
 #include "forms/platform/desktop.h"
 #include "forms/platform/report.h"
 #include "forms/platform/text.h"
+#include "forms/posix/state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +27,7 @@ namespace {
 // Says once that the program's own path cannot be read, and what that costs.
 [[noreturn]] void CannotReadOwnPath(int error)
 {
-    static bool said = false;
+    bool& said = posix::TheState().saidOwnPathUnreadable;
     if (!said)
         Complain(Failure("cannot read the program's own path, /proc/self/exe", error) +
                  "; its position cannot be kept");

@@ -1,19 +1,31 @@
 #include "forms/platform/report.h"
+#include "forms/posix/state.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+namespace forms::posix {
+
+namespace {
+
+State state;
+
+} // namespace
+
+State& TheState() noexcept
+{
+    return state;
+}
+
+} // namespace forms::posix
+
 namespace forms::platform {
 
 namespace {
 
-struct Reports {
-    int status = 0;
-    std::string lastComplaint;  // the same failure twice in a row is said once
-};
-Reports reports;
+using posix::TheState;
 
 } // namespace
 
@@ -38,20 +50,20 @@ void Say(std::string_view text) noexcept
 
 void Complain(std::string_view text) noexcept
 {
-    reports.status = 1;
-    if (text == reports.lastComplaint)
+    TheState().exitStatus = 1;
+    if (text == TheState().lastComplaint)
         return;
     Say(text);
     try {
-        reports.lastComplaint = text;
+        TheState().lastComplaint = text;
     } catch (...) {
-        reports.lastComplaint.clear();
+        TheState().lastComplaint.clear();
     }
 }
 
 int ExitStatus() noexcept
 {
-    return reports.status;
+    return TheState().exitStatus;
 }
 
 std::string Failure(std::string_view path, int error)

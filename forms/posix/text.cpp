@@ -1,4 +1,5 @@
 #include "forms/platform/text.h"
+#include "forms/posix/state.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -82,8 +83,12 @@ Lead LeadOf(unsigned char byte) noexcept
 // and then only ASCII letters change.
 locale_t CaseLocale() noexcept
 {
-    static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return locale;
+    posix::State& state = posix::TheState();
+    if (!state.caseLocaleLoaded) {
+        state.caseLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        state.caseLocaleLoaded = true;
+    }
+    return state.caseLocale;
 }
 
 template <class Map, class Ascii>

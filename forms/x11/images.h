@@ -2,7 +2,7 @@
 // Pictures on the X server: colours as a TrueColor screen holds them, images in the server's
 // layout for PutImage, pictures the server keeps, and the program's pictures in memory.
 #include "forms/image_files.h"
-#include "forms/picture.h"
+#include "forms/platform/image.h"
 #include "forms/platform/image.h"
 
 #include <xcb/xcb.h>
