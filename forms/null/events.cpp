@@ -11,6 +11,8 @@
 
 namespace forms::platform {
 
+void NoteAction() noexcept {}  // the scripted clock raises every tick
+
 namespace {
 
 using null::NullWindow;

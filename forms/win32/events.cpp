@@ -28,6 +28,8 @@ void WaitForWork()
 
 void Flush() noexcept {}
 
+void NoteAction() noexcept {}  // Windows' timers tick as they do
+
 bool HasWindows() noexcept
 {
     MSG message;

@@ -5,6 +5,8 @@
 // values holding a line break are refused instead of adding lines to the file.
 #include "winapi.h"
 
+#include "forms/platform/events.h"
+
 #include "forms/platform/files.h"
 #include "forms/profile.h"
 
@@ -21,6 +23,7 @@
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR file)
 {
+    forms::platform::NoteAction();
     if (buffer == nullptr || size == 0)
         return 0;
     if (section == nullptr || key == nullptr) {
@@ -52,6 +55,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // without touching the file.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
+    forms::platform::NoteAction();
     if (section == nullptr || file == nullptr)
         return FALSE;
     forms::ProfileWrite write{section, std::nullopt, std::nullopt};
@@ -69,6 +73,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // Linux has no short names: the path is the long path, whether or not the file exists.
 DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size)
 {
+    forms::platform::NoteAction();
     if (shortPath == nullptr)
         return 0;
     const std::size_t length = std::strlen(shortPath);

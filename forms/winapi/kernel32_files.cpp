@@ -1,6 +1,8 @@
 // Files and folders as Windows describes them. Linux has no attributes beyond the permissions:
 // a file the user may not write is read-only.
 #include "winapi.h"
+
+#include "forms/platform/events.h"
 #include "forms/platform/report.h"
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 
 DWORD GetFileAttributesA(LPCSTR path)
 {
+    forms::platform::NoteAction();
     struct stat status;
     if (path == nullptr || stat(path, &status) != 0)
         return INVALID_FILE_ATTRIBUTES;
@@ -22,6 +25,7 @@ DWORD GetFileAttributesA(LPCSTR path)
 // here that is mode 0700, as the XDG rules ask of the configuration folder.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 {
+    forms::platform::NoteAction();
     if (path == nullptr)
         return FALSE;
     if (mkdir(path, 0700) == 0)

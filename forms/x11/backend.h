@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace forms::x11 {
@@ -53,6 +54,10 @@ struct TimerSlot {
     std::uintptr_t id;  // the form's number for it
     Clock::duration interval;
     Clock::time_point start, due;
+    // Its last tick read only the window's place and the pointer and drew nothing new: the
+    // backend's counts of actions and events after it. While they stand, the tick would do
+    // exactly the same again, and it rests (event_loop.cpp).
+    std::optional<std::pair<unsigned long, unsigned long>> restsAt;
 };
 
 class FormWindow;
@@ -148,6 +153,10 @@ struct Backend {
 
     // The loop (event_loop.cpp).
     Event held;  // taken from libxcb's queue to learn whether there was one
+    // What the program did besides reading places and the pointer, and the events handled: a
+    // resting timer wakes when either count moves.
+    unsigned long actions = 0, events = 0;
+    unsigned long pointerReads = 0;  // a tick that reads no pointer is not known to follow it
     Socket seen = Socket::Unknown;
     std::int32_t handlerScopes = 0;
     std::vector<std::unique_ptr<FormWindow>> retired;
@@ -264,6 +273,13 @@ void ForgetWindowPlaces() noexcept;
 void DragRecord(WindowRecord& window);
 
 // event_loop.cpp
+// Something was done that a resting timer's tick would not do again.
+inline void Acted() noexcept
+{
+    ++State().actions;
+}
+// A resting timer's tick must ask the pointer again by then: a warp makes no raw event.
+inline constexpr auto RestingQuestion = std::chrono::milliseconds(490);
 // The next event: from those read already, or when `read`, from the connection too.
 Event NextEvent(xcb_connection_t* connection, bool read) noexcept;
 bool EventWaiting(xcb_connection_t* connection) noexcept;

@@ -64,13 +64,49 @@ xcb_window_t EventWindow(const xcb_generic_event_t& event) noexcept
 
 
 
+namespace {
+
+// A timer rests while its last tick's counts stand, where XInput 2's raw events would tell of
+// the pointer moving: without them every tick asks.
+bool Resting(const TimerSlot& slot) noexcept
+{
+    const Backend& b = State();
+    return slot.restsAt && b.listening && slot.restsAt->first == b.actions && slot.restsAt->second == b.events;
+}
+
+bool AnyResting() noexcept
+{
+    for (const WindowRecord* window : State().windows)
+        for (const TimerSlot& slot : window->timers)
+            if (Resting(slot))
+                return true;
+    return false;
+}
+
+// When resting ticks must look at the pointer again, for a warp.
+Clock::time_point RestingQuestionDue() noexcept
+{
+    const std::optional<PointerReply>& last = State().lastPointer;
+    return last ? last->at + RestingQuestion : Clock::now();
+}
+
+} // namespace
+
 std::optional<Clock::time_point> EarliestDue() noexcept
 {
     std::optional<Clock::time_point> earliest;
+    bool resting = false;
     for (const WindowRecord* window : State().windows)
-        for (const TimerSlot& slot : window->timers)
+        for (const TimerSlot& slot : window->timers) {
+            if (Resting(slot)) {
+                resting = true;
+                continue;
+            }
             if (!earliest || slot.due < *earliest)
                 earliest = slot.due;
+        }
+    if (resting && (!earliest || RestingQuestionDue() < *earliest))
+        earliest = RestingQuestionDue();
     return earliest;
 }
 
@@ -126,6 +162,7 @@ namespace {
 
 void Handle(const xcb_generic_event_t& event)
 {
+    ++State().events;
     // The errors of requests made without a reply: what failed is left as it was.
     if (event.response_type == 0 || HeardByPointer(event))
         return;
@@ -167,6 +204,11 @@ void DispatchEvents()
 void RaiseDueTimers()
 {
     const Clock::time_point now = Clock::now();
+    Backend& b = State();
+    // Resting ticks run again only to ask the pointer anew; then its last answer does not serve.
+    const bool ask = AnyResting() && now >= RestingQuestionDue();
+    if (ask)
+        b.lastPointer.reset();
     // Handlers may make and take down windows and timers: what is due is settled first, by
     // numbers that stay with a window and a timer, and each is looked up again after every tick.
     // A program's few timers are listed on the stack, so that a tick allocates nothing.
@@ -176,7 +218,7 @@ void RaiseDueTimers()
     std::vector<Due> many;
     for (const WindowRecord* window : State().windows)
         for (const TimerSlot& slot : window->timers)
-            if (slot.due <= now) {
+            if (slot.due <= now && (ask || !Resting(slot))) {
                 if (count < few.size())
                     few[count++] = Due{window->handle, slot.id};
                 else
@@ -189,14 +231,24 @@ void RaiseDueTimers()
         if (!slot)
             continue;
         slot->due = NextDue(*slot, now);
+        const auto before = std::make_pair(b.actions, b.events);
+        const unsigned long reads = b.pointerReads;
         {
             const HandlerScope scope;
             RaiseTimer(*window, id);
         }
         window = FindRecord(handle);
         slot = window ? FindSlot(*window, id) : nullptr;
-        if (slot)
-            slot->due = NextDue(*slot, Clock::now());
+        if (!slot)
+            continue;
+        slot->due = NextDue(*slot, Clock::now());
+        const auto after = std::make_pair(b.actions, b.events);
+        // Only a tick that follows the pointer is known to do the same while nothing moves: a
+        // handler that reads nothing of it may go by the clock or by state of its own.
+        if (after == before && b.pointerReads != reads)
+            slot->restsAt = after;
+        else
+            slot->restsAt.reset();
     }
 }
 
@@ -244,6 +296,11 @@ void DispatchPending()
 void WaitForWork()
 {
     x11::Wait(std::nullopt);
+}
+
+void NoteAction() noexcept
+{
+    x11::Acted();
 }
 
 void Flush() noexcept

@@ -63,6 +63,7 @@ void SpanBatch::Send() noexcept
 
 void FormWindow::Create(const platform::WindowKind& kind, const platform::WindowPlace& place)
 {
+    Acted();
     format_ = ScreenFormat();
     window_ = CreateRecord(*this, kind, place.left, place.top, std::max(place.clientWidth, 0),
                                std::max(place.clientHeight, 0));
@@ -71,6 +72,7 @@ void FormWindow::Create(const platform::WindowKind& kind, const platform::Window
 
 void FormWindow::Close() noexcept
 {
+    Acted();
     events_ = nullptr;
     if (window_)
         window_->TakeDown();
@@ -338,27 +340,32 @@ Extent FormWindow::ClientSize() const noexcept
 
 void FormWindow::Move(std::int32_t left, std::int32_t top)
 {
+    Acted();
     MoveRecord(*window_, left, top);
 }
 
 void FormWindow::Resize(std::int32_t width, std::int32_t height)
 {
+    Acted();
     ResizeRecord(*window_, width, height);
 }
 
 void FormWindow::SetTopmost()
 {
+    Acted();
     MakeTopmost(*window_);
 }
 
 void FormWindow::Show()
 {
+    Acted();
     MapRecord(*window_);
     xcb_flush(State().connection);
 }
 
 bool FormWindow::SetShape(const std::vector<Rect>* rects)
 {
+    Acted();
     if (!State().inputShape)
         return false;
     window_->shape.reset();
@@ -397,11 +404,13 @@ void FormWindow::SendShape()
 
 void FormWindow::Drag()
 {
+    Acted();
     DragRecord(*window_);
 }
 
 void FormWindow::PictureChanged()
 {
+    Acted();
     RenewBare();
     if (look_.autoRedraw)
         DropPixels();  // the image starts again from the bare picture
@@ -414,6 +423,7 @@ void FormWindow::PictureChanged()
 // it shows.
 void FormWindow::AutoRedrawChanging(bool on)
 {
+    Acted();
     // What the window shows is read again when next asked for.
     if (on || window_->mapped)
         DropPixels();
@@ -439,6 +449,7 @@ Color FormWindow::Pixel(std::int32_t x, std::int32_t y) const
 
 void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 {
+    Acted();
     // An unmapped window keeps nothing drawn on it; Expose paints it once it shows. On a scaled
     // desktop the window takes the screen's spans instead.
     const bool toWindow = window_->mapped && scale_ == 1;
@@ -459,6 +470,7 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
 
 void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
 {
+    Acted();
     const bool toWindow = window_->mapped;
     if (toWindow)
         spans_.Begin(State().connection, window_->id, window_->gc, format_.Pixel(color));
@@ -475,13 +487,15 @@ void FormWindow::EndDrawing() {}
 
 void FormWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
 {
+    Acted();
     const Clock::time_point now = Clock::now();
     const Clock::duration interval = std::chrono::milliseconds(milliseconds);
-    window_->timers.push_back({id, interval, now, now + interval});
+    window_->timers.push_back({id, interval, now, now + interval, std::nullopt});
 }
 
 void FormWindow::StopTimer(std::uintptr_t id) noexcept
 {
+    Acted();
     auto& timers = window_->timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const TimerSlot& slot) { return slot.id == id; }),
                  timers.end());

@@ -314,6 +314,7 @@ namespace forms::platform {
 
 Point PointerPosition()
 {
+    ++x11::State().pointerReads;
     return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
 }
 
