@@ -90,23 +90,24 @@ Clock::time_point RestingQuestionDue() noexcept
     return last ? last->at + RestingQuestion : Clock::now();
 }
 
+// When a timer's next tick is to run: a rest that something has ended ends with a tick at once.
+Clock::time_point DueAt(const TimerSlot& slot, Clock::time_point now) noexcept
+{
+    if (Resting(slot))
+        return RestingQuestionDue();
+    return slot.restsAt ? std::min(slot.due, now) : slot.due;
+}
+
 } // namespace
 
 std::optional<Clock::time_point> EarliestDue() noexcept
 {
+    const Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> earliest;
-    bool resting = false;
     for (const WindowRecord* window : State().windows)
-        for (const TimerSlot& slot : window->timers) {
-            if (Resting(slot)) {
-                resting = true;
-                continue;
-            }
-            if (!earliest || slot.due < *earliest)
-                earliest = slot.due;
-        }
-    if (resting && (!earliest || RestingQuestionDue() < *earliest))
-        earliest = RestingQuestionDue();
+        for (const TimerSlot& slot : window->timers)
+            if (const Clock::time_point due = DueAt(slot, now); !earliest || due < *earliest)
+                earliest = due;
     return earliest;
 }
 
@@ -218,7 +219,7 @@ void RaiseDueTimers()
     std::vector<Due> many;
     for (const WindowRecord* window : State().windows)
         for (const TimerSlot& slot : window->timers)
-            if (slot.due <= now && (ask || !Resting(slot))) {
+            if (Resting(slot) ? ask && slot.due <= now : DueAt(slot, now) <= now) {
                 if (count < few.size())
                     few[count++] = Due{window->handle, slot.id};
                 else
@@ -245,7 +246,7 @@ void RaiseDueTimers()
         const auto after = std::make_pair(b.actions, b.events);
         // Only a tick that follows the pointer is known to do the same while nothing moves: a
         // handler that reads nothing of it may go by the clock or by state of its own.
-        if (after == before && b.pointerReads != reads)
+        if (after == before && b.pointerReads != reads && b.listening)
             slot->restsAt = after;
         else
             slot->restsAt.reset();

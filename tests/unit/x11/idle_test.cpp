@@ -1,0 +1,113 @@
+// The real loop's long sleep: a timer that only follows the pointer rests while nothing moves,
+// one that does anything else keeps ticking beside it, and without XInput 2 nothing rests.
+#include "forms/platform/events.h"
+#include "forms/x11/backend.h"
+#include "support.h"
+
+namespace {
+
+using namespace x11test;
+
+// The program's own loop for a while, its waits included.
+void RunLoopFor(milliseconds time)
+{
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+        forms::platform::DispatchPending();
+        forms::platform::WaitForWork();
+    }
+    forms::platform::DispatchPending();
+}
+
+// A form whose first timer follows the pointer as the face does, and whose second, when asked
+// for, also moves the window where it already is: an action the loop cannot see through.
+class Follower : public forms::Form {
+public:
+    explicit Follower(const forms::FormDefinition& d, bool alsoActs)
+        : Form(d), follow(*this, 70, [this] { Follow(); }), act(*this, alsoActs ? 70 : 0, [this] { Act(); })
+    {
+    }
+
+    int follows = 0, acts = 0;
+
+private:
+    void Follow()
+    {
+        ++follows;
+        POINT pointer{};
+        RECT place{};
+        GetCursorPos(&pointer);
+        GetWindowRect(hWnd(), &place);
+        SetFillColor(Fill);
+        Circle(5, 5, 3, Outline);  // the same pixels every time
+    }
+    void Act()
+    {
+        ++acts;
+        RECT place{};
+        GetWindowRect(hWnd(), &place);
+        SetWindowPos(hWnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    forms::Timer follow;
+    forms::Timer act;
+};
+
+struct IdleCase {
+    const char* what;
+    bool alsoActs, withoutRawInput;
+    int followsAtLeast, followsAtMost, actsAtLeast;
+    int answersWithin;  // ms from a motion to the tick that follows it
+};
+
+class X11Idle : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
+{
+    const IdleCase& c = GetParam();
+    forms::x11::Backend& backend = forms::x11::State();
+    const bool rawInput = backend.rawInput;
+    if (c.withoutRawInput) {
+        static_cast<void>(forms::x11::Connection());
+        backend.rawInputKnown = true;
+        backend.rawInput = false;
+    }
+    XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
+    Settle();
+    {
+        Follower form(Definition(12, 10, 300, 200), c.alsoActs);
+        ShowAndPaint(form);
+        RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
+        const int follows = form.follows, acts = form.acts;
+        RunLoopFor(milliseconds(1000));
+        EXPECT_GE(form.follows - follows, c.followsAtLeast) << c.what;
+        EXPECT_LE(form.follows - follows, c.followsAtMost) << c.what;
+        EXPECT_GE(form.acts - acts, c.actsAtLeast) << c.what;
+
+        // A motion ends a rest at once; where nothing rests, the next tick answers it.
+        const int before = form.follows;
+        XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
+        XFlush(Server());
+        const auto moved = Clock::now();
+        for (;;) {
+            forms::platform::DispatchPending();
+            if (form.follows != before || Clock::now() - moved > milliseconds(1000))
+                break;
+            forms::platform::WaitForWork();
+        }
+        EXPECT_LT(Clock::now() - moved, milliseconds(c.answersWithin)) << c.what;
+    }
+    backend.rawInput = rawInput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, X11Idle,
+    ::testing::Values(
+        // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
+        IdleCase{"following alone", false, false, 1, 4, 0, 15},
+        // Each action may change what the other reads: both tick on.
+        IdleCase{"beside a timer that acts", true, false, 12, 16, 12, 70 + 30},
+        // No raw events to tell of a move: every tick asks.
+        IdleCase{"without XInput 2", false, true, 12, 16, 0, 70 + 30}),
+    testcases::NameFromWhat());
+
+} // namespace
