@@ -8,12 +8,14 @@ as medians of the runs: the program's CPU, the X server's CPU that it causes
 (the server's CPU in that phase less its CPU in the same phase with no program
 running), peak RSS, PSS and USS (the pages it shares counted by their share, and
 its own pages alone, from /proc/PID/smaps_rollup at the end of the phases), and
-the time from start to a mapped, shaped window. Beside
-them, the floor of a 70 ms poller: a loop that only wakes every 70 ms and does
-nothing else (built here with c++). Not a test: it prints what it measured and
-how it compares with the targets.
+the time from start to a mapped, shaped window, and wake-ups a second in each
+phase (voluntary and involuntary context switches, /proc/PID/status). Beside
+them, two floors: a 70 ms poller, a loop that only wakes every 70 ms and does
+nothing else, and an asker, a loop that only asks the X server for the pointer
+every 490 ms, as a program at rest must for a warp (both built here with c++).
+Not a test: it prints what it measured and how it compares with the targets.
 
-    tools/bench_native.py [--exe build/linux/glimmerkin] [--before OLD_EXE] [--seconds 10] [--runs 3]
+    tools/bench_native.py [--exe build/linux/glimmerkin] [--before OLD_EXE] [--seconds 10] [--runs 5]
 
 With --before, an older build of the program runs in turn with the others, so
 that before and after are measured side by side on the same server.
@@ -38,13 +40,15 @@ from Xlib import X, error as xerror  # noqa: E402
 
 # What the program should reach, as a share of the other's figure.
 TARGETS = {
-    'cpu moving': ('oneko', 0.75),
-    'cpu still': ('oneko', 0.25),
+    'cpu moving': ('oneko', 0.8),
+    'cpu still': ('oneko', 0.15),
     'server moving': ('oneko', 1.0),
     'server still': ('oneko', 1.0),
     'peak RSS': ('oneko', 0.8),
     'start-up': ('xeyes', 1.0),
 }
+# Wake-ups a second while still, at most: the 490 ms question alone costs two each.
+STILL_WAKEUPS = 5
 
 
 class Toy(xh.Closing):
@@ -72,6 +76,15 @@ def cpu_seconds(pid):
     """The process's time on a CPU from the scheduler: finer than the clock
     ticks of utime and stime, which are too coarse for a toy's few seconds."""
     return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
+
+
+def switches(pid):
+    """Voluntary and involuntary context switches so far: the process's wake-ups."""
+    count = 0
+    for line in Path(f'/proc/{pid}/status').read_text().splitlines():
+        if line.startswith(('voluntary_ctxt_switches:', 'nonvoluntary_ctxt_switches:')):
+            count += int(line.split()[1])
+    return count
 
 
 def memory_kib(pid):
@@ -145,18 +158,21 @@ PHASES = (('moving', walk_pointer), ('still', rest_pointer))
 
 
 def phases(xserver, pid, alive, seconds):
-    """{phase: (the program's CPU seconds, the server's)} over each phase; no
-    program (pid None) gives the server's own cost of the phase."""
+    """{phase: (the program's CPU seconds, the server's, the program's wake-ups
+    a second)} over each phase; no program (pid None) gives the server's own
+    cost of the phase."""
     figures = {}
     for name, act in PHASES:
         rest_pointer(xserver, 0.5)  # what the last phase set off has settled
         server = xserver.xvfb.pid
-        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server))
+        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        start = time.monotonic()
         act(xserver, seconds)
-        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server))
+        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        elapsed = time.monotonic() - start
         if pid and not alive():
             raise RuntimeError(f'process {pid} ended in the {name} phase')
-        figures[name] = (after[0] - before[0], after[1] - before[1])
+        figures[name] = (after[0] - before[0], after[1] - before[1], (after[2] - before[2]) / elapsed)
     return figures
 
 
@@ -209,16 +225,30 @@ def run_toy(xserver, command, matches, seconds, shaped=True):
 
 
 POLLER = '#include <poll.h>\nint main() { for (;;) poll(nullptr, 0, 70); }\n'
+ASKER = """#include <poll.h>
+#include <stdlib.h>
+#include <xcb/xcb.h>
+int main()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (;;) {
+        poll(nullptr, 0, 490);
+        free(xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    }
+}
+"""
 
 
-def build_poller(folder):
-    """What waking every 70 ms costs this machine by itself."""
+def build_floor(folder, name, text, libraries=()):
+    """What waking every 70 ms costs this machine by itself, or asking for the pointer every
+    490 ms."""
     compiler = shutil.which('c++') or shutil.which('g++')
     if not compiler:
-        sys.exit('no C++ compiler for the 70 ms poller: apt-get install -y g++')
-    source, exe = Path(folder) / 'poller.cpp', Path(folder) / 'poller'
-    source.write_text(POLLER)
-    subprocess.run([compiler, '-O2', '-o', str(exe), str(source)], check=True)
+        sys.exit('no C++ compiler for the floors: apt-get install -y g++')
+    source, exe = Path(folder) / f'{name}.cpp', Path(folder) / name
+    source.write_text(text)
+    subprocess.run([compiler, '-O2', '-o', str(exe), str(source), *libraries], check=True)
     return exe
 
 
@@ -239,7 +269,7 @@ def main():
                         help='the native program (default: GLIMMERKIN_EXE or %(default)s)')
     parser.add_argument('--before', help='an older build of the native program, measured beside it')
     parser.add_argument('--seconds', type=float, default=10, help='length of each phase')
-    parser.add_argument('--runs', type=int, default=3, help='runs of each program, in turn')
+    parser.add_argument('--runs', type=int, default=5, help='runs of each program, in turn')
     args = parser.parse_args()
 
     exe = xh.program(args.exe)
@@ -255,13 +285,15 @@ def main():
             sys.exit(f'{exe} is a Windows program: give the native build')
 
     folder = tempfile.TemporaryDirectory(prefix='bench-')
-    poller = build_poller(folder.name)
+    poller = build_floor(folder.name, 'poller', POLLER)
+    asker = build_floor(folder.name, 'asker', ASKER, ['-lxcb'])
     programs = {
         'glimmerkin': lambda x: run_ours(x, exe, args.seconds),
         'oneko': lambda x: run_toy(x, [oneko, '-time', '70000'],
                                    named(oneko, Path(oneko).name), args.seconds, shaped=False),
         'xeyes': lambda x: run_toy(x, ['xeyes'], of_class('XEyes'), args.seconds),
         'poller': lambda x: run_poller(x, poller, args.seconds),
+        'asker': lambda x: run_poller(x, asker, args.seconds),
     }
     if args.before:
         before = xh.program(args.before)
@@ -290,6 +322,7 @@ def main():
             # Less the server's own cost of the same phase in the same run.
             row[f'server {phase}'] = median(
                 r[0][phase][1] - i[phase][1] for r, i in zip(results, idle)) * 1000
+            row[f'wake-ups {phase}'] = median(r[0][phase][2] for r in results)
         for kind in ('peak RSS', 'PSS', 'USS'):
             row[kind] = median(r[1][kind] for r in results)
         row['start-up'] = median(r[2] for r in results) * 1000
@@ -311,11 +344,19 @@ def main():
               + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
     for key in ('PSS', 'USS'):
         print(f'{key + " (KiB)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in programs))
+    for phase, _ in PHASES:
+        key = f'wake-ups {phase}'
+        line = f'{key + " (/s)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in programs)
+        if phase == 'still':
+            verdict = 'ok' if table['glimmerkin'][key] <= STILL_WAKEUPS else 'over'
+            line += f'  {"":6} {"<=" + str(STILL_WAKEUPS) + "/s":>7} {verdict}'
+        print(line)
     print('server CPU with no program (ms): '
           + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
                       for phase, _ in PHASES))
-    floor = table['poller']['cpu still'] / table['oneko']['cpu still']
-    print(f'the 70 ms poller alone costs {floor:.2f}x oneko\'s CPU while the pointer is still')
+    for name, what in (('poller', 'the 70 ms poller'), ('asker', 'the 490 ms asker')):
+        floor = table[name]['cpu still'] / table['oneko']['cpu still']
+        print(f'{what} alone costs {floor:.2f}x oneko\'s CPU while the pointer is still')
 
 
 if __name__ == '__main__':
