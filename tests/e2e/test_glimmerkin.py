@@ -23,7 +23,7 @@ import unittest
 from pathlib import Path
 
 from PIL import Image
-from Xlib import X, Xutil
+from Xlib import X, Xatom, Xutil
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
@@ -532,6 +532,45 @@ class MouseUnderOpenbox(Mouse):
 
         self.assertTrue(xh.poll(stacked, 5), 'an ordinary window went above the face')
         self.assertEyesToward(g, (0, g.position()[1] + 93))
+
+
+class UnderATopPanel(Desktop):
+    """A panel at the top of the screen, as GNOME's bar or xfce4-panel: the first start puts the
+    face below it, a stored place stays where it was stored."""
+
+    window_manager = True
+    PANEL = 40
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        x = cls.x
+        panel = x.plain_window(0, 0, SCREEN[0], cls.PANEL, colour=(30, 30, 30), managed=True)
+        panel.unmap()
+        x.d.sync()
+        panel.change_property(x.atom('_NET_WM_WINDOW_TYPE'), Xatom.ATOM, 32, [x.atom('_NET_WM_WINDOW_TYPE_DOCK')])
+        # left, right, top, bottom, then the start and end of each: the top edge, all along it.
+        panel.change_property(x.atom('_NET_WM_STRUT_PARTIAL'), Xatom.CARDINAL, 32,
+                              [0, 0, cls.PANEL, 0, 0, 0, 0, 0, 0, SCREEN[0] - 1, 0, 0])
+        panel.change_property(x.atom('_NET_WM_STRUT'), Xatom.CARDINAL, 32, [0, 0, cls.PANEL, 0])
+        panel.map()
+        x.d.sync()
+
+        def work_area_top():
+            area = x.root.get_full_property(x.atom('_NET_WORKAREA'), Xatom.CARDINAL)
+            return area.value[1] if area and len(area.value) >= 4 else None
+
+        if not xh.poll(lambda: work_area_top() == cls.PANEL, 10):
+            raise RuntimeError(f'the window manager keeps no room for the panel: {work_area_top()}')
+
+    def test_first_start_is_the_top_centre_below_the_panel(self):
+        g = self.launch()
+        self.assertEqual(g.position(), (TOP_CENTRE[0], self.PANEL))
+
+    def test_a_stored_place_under_the_panel_stays(self):
+        # The top 32 pixels of the face are under the panel, but it can still be grabbed.
+        g = self.launch(placed_at(565, 8))
+        self.assertEqual(g.position(), (565, 8))
 
 
 class UnderWindowManager(Desktop):
