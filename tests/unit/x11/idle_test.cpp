@@ -2,6 +2,7 @@
 // one that does anything else keeps ticking beside it, and without XInput 2 nothing rests.
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
+#include "pointer_turn.h"
 #include "support.h"
 
 namespace {
@@ -65,6 +66,7 @@ class X11Idle : public ::testing::TestWithParam<IdleCase> {};
 TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
 {
     const IdleCase& c = GetParam();
+    const PointerTurn turn;
     forms::x11::Backend& backend = forms::x11::State();
     const bool rawInput = backend.rawInput;
     if (c.withoutRawInput) {
@@ -75,7 +77,8 @@ TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
     XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
     Settle();
     {
-        Follower form(Definition(12, 10, 300, 200), c.alsoActs);
+        const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
+        Follower form(definition, c.alsoActs);
         ShowAndPaint(form);
         RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
         const int follows = form.follows, acts = form.acts;
