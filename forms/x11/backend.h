@@ -141,8 +141,10 @@ struct Backend {
     char silence[600] = {};
     std::size_t silenceLength = 0;
 
-    // The desktop, once read (desktop.cpp).
+    // The desktop, once read (desktop.cpp), and the atom of the current desktop's work area on
+    // each monitor, where the window manager publishes one.
     std::optional<Desktop> desktop;
+    xcb_atom_t monitorWorkAreas = XCB_ATOM_NONE;
 
     // The pointer's last answer and whether its raw events are listened for (pointer.cpp).
     std::optional<PointerReply> lastPointer;

@@ -59,8 +59,43 @@ std::vector<ServerMonitor> ServerMonitors(xcb_connection_t* c)
     return monitors;
 }
 
-// What the window manager leaves to windows on the current desktop (_NET_WORKAREA), if it says.
-std::optional<Rect> DesktopWorkArea()
+// What the window manager leaves to windows on the current desktop, if it says: one area over
+// all monitors (_NET_WORKAREA), and where it says so, one for each (GNOME's
+// _GTK_WORKAREAS_D<desktop>), which the one area's bounding box would overstate.
+struct PublishedWorkAreas {
+    std::optional<Rect> desktop;
+    std::vector<Rect> monitors;
+};
+
+Rect Cardinals(const std::uint32_t* item) noexcept
+{
+    // Cardinals, though a position may be negative.
+    const auto at = [item](int i) { return static_cast<std::int32_t>(item[i]); };
+    return Rect{at(0), at(1), at(0) + at(2), at(1) + at(3)};
+}
+
+std::vector<Rect> MonitorWorkAreas(std::uint32_t desktop)
+{
+    xcb_connection_t* c = Connection();
+    const std::string name = "_GTK_WORKAREAS_D" + std::to_string(desktop);
+    const Owned<xcb_intern_atom_reply_t> atom = Answer<xcb_intern_atom_reply_t>(
+        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data()));
+    State().monitorWorkAreas = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return {};
+    const Owned<xcb_get_property_reply_t> reply = Answer<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, Root(), atom->atom, XCB_ATOM_CARDINAL, 0, 1024));
+    std::vector<Rect> areas;
+    if (!reply || reply->format != 32)
+        return areas;
+    const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+    for (std::size_t i = 0; i + 4 <= count; i += 4)
+        areas.push_back(Cardinals(items + i));
+    return areas;
+}
+
+PublishedWorkAreas DesktopWorkAreas()
 {
     xcb_ewmh_connection_t& ewmh = Ewmh();
     const int screen = State().screenNumber;
@@ -71,27 +106,43 @@ std::optional<Rect> DesktopWorkArea()
     std::uint32_t desktop = 0;
     if (!xcb_ewmh_get_current_desktop_reply(&ewmh, desktopCookie, &desktop, nullptr))
         desktop = 0;
+    PublishedWorkAreas found{std::nullopt, MonitorWorkAreas(desktop)};
     if (!haveAreas)
-        return std::nullopt;
-    std::optional<Rect> area;
+        return found;
     if (desktop < areas.workarea_len) {
-        // Cardinals, though a position may be negative.
         const xcb_ewmh_geometry_t& g = areas.workarea[desktop];
-        const auto item = [](std::uint32_t value) { return static_cast<std::int32_t>(value); };
-        area = Rect{item(g.x), item(g.y), item(g.x) + item(g.width), item(g.y) + item(g.height)};
+        const std::uint32_t items[] = {g.x, g.y, g.width, g.height};
+        found.desktop = Cardinals(items);
     }
     xcb_ewmh_get_workarea_reply_wipe(&areas);
-    return area;
+    return found;
 }
 
-// The part of the monitor inside the work area; the whole monitor without one.
-Rect WorkArea(const Rect& monitor, const std::optional<Rect>& workArea) noexcept
+Rect Shared(const Rect& a, const Rect& b) noexcept
 {
-    if (!workArea)
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+std::int64_t Area(const Rect& r) noexcept
+{
+    return r.left < r.right && r.top < r.bottom ? std::int64_t{r.right - r.left} * (r.bottom - r.top) : 0;
+}
+
+// The part of the monitor the window manager leaves to windows: the monitor's own work area where
+// it gives one (the one that covers most of it), else its part of the desktop's; the whole
+// monitor without either.
+Rect WorkArea(const Rect& monitor, const PublishedWorkAreas& areas) noexcept
+{
+    const Rect* best = nullptr;
+    for (const Rect& area : areas.monitors)
+        if (Area(Shared(area, monitor)) > (best ? Area(Shared(*best, monitor)) : 0))
+            best = &area;
+    if (best)
+        return Shared(*best, monitor);
+    if (!areas.desktop)
         return monitor;
-    const Rect shared{std::max(workArea->left, monitor.left), std::max(workArea->top, monitor.top),
-                      std::min(workArea->right, monitor.right), std::min(workArea->bottom, monitor.bottom)};
-    return shared.left < shared.right && shared.top < shared.bottom ? shared : monitor;
+    const Rect shared = Shared(*areas.desktop, monitor);
+    return Area(shared) > 0 ? shared : monitor;
 }
 
 // The monitors as the server has them now, at the given scale.
@@ -101,7 +152,7 @@ Desktop Read(xcb_connection_t* c, std::int32_t scale)
     const auto primary =
         std::find_if(monitors.begin(), monitors.end(), [](const ServerMonitor& m) { return m.primary; });
     Desktop read{VirtualScreen(Point{primary->rect.left, primary->rect.top}, scale), {}};
-    const std::optional<Rect> workArea = DesktopWorkArea();
+    const PublishedWorkAreas workArea = DesktopWorkAreas();
     for (const ServerMonitor& monitor : monitors)
         read.monitors.push_back({read.mapping.ToProgram(monitor.rect),
                                  read.mapping.ToProgram(WorkArea(monitor.rect, workArea)), monitor.primary});
@@ -185,6 +236,7 @@ bool HandleDesktopEvent(const xcb_generic_event_t& event)
     if (type == XCB_PROPERTY_NOTIFY && EventWindow(event) == Root()) {
         atom = reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;
         changed = atom == b.ewmh._NET_WORKAREA || atom == b.ewmh._NET_CURRENT_DESKTOP ||
+                  (atom == b.monitorWorkAreas && atom != XCB_ATOM_NONE) ||
                   atom == XCB_ATOM_RESOURCE_MANAGER;
     }
     if (!changed)

@@ -170,6 +170,11 @@ TEST(X11Desktop, RandRsMonitorsBecomeTheMonitorsFromThePrimarysCornerWithTheCurr
     SetRootCardinals(server.Name(), "_NET_CURRENT_DESKTOP", {1});
     EXPECT_EQ(MonitorsOn(server.Name()), "-1024 0 0 768 / -924 30 0 768\n"
                                          "0 0 1280 800 / 0 30 1280 770 primary\n");
+    // Where the window manager says what it leaves on each monitor (GNOME: a top bar on the
+    // primary alone), each monitor has its own: the left one loses nothing to the bar.
+    SetRootCardinals(server.Name(), "_GTK_WORKAREAS_D1", {0, 0, 1024, 768, 1024, 32, 1280, 768});
+    EXPECT_EQ(MonitorsOn(server.Name()), "-1024 0 0 768 / -1024 0 0 768\n"
+                                         "0 0 1280 800 / 0 32 1280 800 primary\n");
 }
 
 } // namespace
