@@ -17,6 +17,7 @@ add_library(pure STATIC
   forms/region.cpp
   forms/screen_scale.cpp
   forms/profile.cpp
+  forms/utf8.cpp
   forms/wayland_session.cpp
 )
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,7 @@
 #include "forms/profile.h"
 
+#include "forms/utf8.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -219,25 +221,6 @@ char32_t NextCharacter(std::string_view text, std::size_t& i, bool surrogates)
         return Replacement;
     i = at;
     return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // A surrogate pair is one character; a surrogate alone stays one of its own.

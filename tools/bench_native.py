@@ -78,15 +78,6 @@ def cpu_seconds(pid):
     return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
 
 
-def switches(pid):
-    """Voluntary and involuntary context switches so far: the process's wake-ups."""
-    count = 0
-    for line in Path(f'/proc/{pid}/status').read_text().splitlines():
-        if line.startswith(('voluntary_ctxt_switches:', 'nonvoluntary_ctxt_switches:')):
-            count += int(line.split()[1])
-    return count
-
-
 def memory_kib(pid):
     """Peak RSS, and PSS and USS now."""
     peak = None
@@ -165,10 +156,10 @@ def phases(xserver, pid, alive, seconds):
     for name, act in PHASES:
         rest_pointer(xserver, 0.5)  # what the last phase set off has settled
         server = xserver.xvfb.pid
-        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), xh.switches(pid) if pid else 0)
         start = time.monotonic()
         act(xserver, seconds)
-        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), xh.switches(pid) if pid else 0)
         elapsed = time.monotonic() - start
         if pid and not alive():
             raise RuntimeError(f'process {pid} ended in the {name} phase')

@@ -296,13 +296,7 @@ class XServer(Closing):
         """Ends the window manager (or compositor) and all it started."""
         if self.wm is None:
             return
-        if self.wm.poll() is None:
-            self.wm.terminate()
-            try:
-                self.wm.wait(5)
-            except subprocess.TimeoutExpired:
-                self.wm.kill()
-                self.wm.wait()
+        _stop(self.wm)
         for pid in _session(self.wm.pid):
             _end_process(pid)
 
@@ -577,19 +571,41 @@ class XServer(Closing):
             _remove_prefix(self.prefix)
             self.prefix = None
         self.end_window_manager()
-        if self.xvfb and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.xvfb:
+            _stop(self.xvfb)
         if self.xorg_pid:
             _end_process(self.xorg_pid)
             self.xorg_pid = None
         shutil.rmtree(self.tmp, ignore_errors=True)
         if self in _open:
             _open.remove(self)
+
+
+def _stop(child, timeout=5):
+    """Ends a child of ours: politely, then not; waited for either way."""
+    if child.poll() is None:
+        child.terminate()
+        try:
+            child.wait(timeout)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+
+
+def switches(pid):
+    """Voluntary and involuntary context switches so far: the process's wake-ups."""
+    count = 0
+    with open(f'/proc/{pid}/status') as status:
+        for line in status:
+            if line.startswith(('voluntary_ctxt_switches:', 'nonvoluntary_ctxt_switches:')):
+                count += int(line.split()[1])
+    return count
+
+
+def inside(rects, point):
+    """Whether the point lies in one of the (x, y, width, height) rectangles."""
+    px, py = point
+    return any(x <= px < x + w and y <= py < y + h for x, y, w, h in rects)
 
 
 def _end_process(pid, timeout=5):

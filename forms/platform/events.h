@@ -8,9 +8,10 @@ void DispatchPending();
 void WaitForWork();
 // Sends what is buffered.
 void Flush() noexcept;
-// The program has done something other than read a window's place or the pointer (a call of
-// the Windows functions, a file read or written): a timer whose handler does that keeps ticking.
-// A timer whose handler only reads those and draws nothing new may rest while nothing changes.
+// The program has read or written a file, which no backend sees: a timer whose handler does
+// that keeps ticking. (What it does to windows and the pointer the backend sees itself.) A timer
+// whose handler only reads a window's place and the pointer and draws nothing new may rest
+// while nothing changes.
 void NoteAction() noexcept;
 // Whether any window is left for the loop to serve.
 bool HasWindows() noexcept;

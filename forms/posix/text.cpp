@@ -1,5 +1,6 @@
 #include "forms/platform/text.h"
 #include "forms/posix/state.h"
+#include "forms/utf8.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -28,29 +29,13 @@ bool IsScalarValue(char32_t c) noexcept
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(std::string& out, char32_t c)
+// A byte that did not decode comes back as itself; what is no character as U+FFFD.
+void AppendText(std::string& out, char32_t c)
 {
-    if (IsEscapedByte(c)) {
+    if (IsEscapedByte(c))
         out += static_cast<char>(c - EscapeBase);
-        return;
-    }
-    if (!IsScalarValue(c))
-        c = Replacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    else
+        AppendUtf8(out, IsScalarValue(c) ? c : Replacement);
 }
 
 // The length of the sequence a lead byte starts and the range its second byte must lie in,
@@ -111,7 +96,7 @@ std::string ToAnsi(std::wstring_view text)
     std::string result;
     result.reserve(text.size());
     for (const wchar_t c : text)
-        AppendUtf8(result, static_cast<char32_t>(c));
+        AppendText(result, static_cast<char32_t>(c));
     return result;
 }
 

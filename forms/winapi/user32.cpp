@@ -1,7 +1,6 @@
 // The window functions of the Windows API that the program calls, over the platform's windows.
 // Like Windows' own, they answer failure rather than raise.
 #include "forms/platform/desktop.h"
-#include "forms/platform/events.h"
 #include "forms/platform/window.h"
 #include "forms/winapi/region.h"
 #include "winapi.h"
@@ -20,7 +19,6 @@ forms::platform::Window* Live(HWND window) noexcept
 
 int SetWindowRgn(HWND window, HRGN region, BOOL)
 {
-    forms::platform::NoteAction();
     forms::platform::Window* live = Live(window);
     if (!live)
         return 0;
@@ -56,7 +54,6 @@ int GetWindowRgn(HWND window, HRGN copy)
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
 {
-    forms::platform::NoteAction();
     forms::platform::Window* live = Live(window);
     if (!live)
         return FALSE;
@@ -102,14 +99,12 @@ BOOL GetCursorPos(POINT* point)
 
 BOOL ReleaseCapture()
 {
-    forms::platform::NoteAction();
     forms::platform::ReleasePointer();
     return TRUE;
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM w, LPARAM)
 {
-    forms::platform::NoteAction();
     if (message == WM_NCLBUTTONDOWN && w == HTCAPTION) {
         if (forms::platform::Window* live = Live(window)) {
             try {

@@ -320,6 +320,7 @@ Point PointerPosition()
 
 void ReleasePointer() noexcept
 {
+    x11::Acted();
     // What holds the pointer is the implicit grab of the press that is being handled.
     if (xcb_connection_t* connection = x11::OpenedConnection())
         xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);

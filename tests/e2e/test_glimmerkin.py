@@ -67,11 +67,6 @@ def icon_mismatch(argb, limit=10):
     return wrong[:limit]
 
 
-def inside(rects, point):
-    px, py = point
-    return any(x <= px < x + w and y <= py < y + h for x, y, w, h in rects)
-
-
 class Desktop(unittest.TestCase):
     """One X server (and Wine prefix) for the class; a fresh copy of the
     program in a fresh folder for each start."""
@@ -240,13 +235,13 @@ class Face(Desktop):
         self.assertIsNotNone(rects, 'the window has no bounding shape')
         w, h = xh.WINDOW_SIZE
         for corner in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
-            self.assertFalse(inside(rects, corner), f'corner {corner} is not cut away')
+            self.assertFalse(xh.inside(rects, corner), f'corner {corner} is not cut away')
         for point in xh.EYES + (xh.FOREHEAD,):
-            self.assertTrue(inside(rects, point), f'{point} is cut away')
+            self.assertTrue(xh.inside(rects, point), f'{point} is cut away')
         # The cut follows the photograph's black surround, not just some round shape.
         picture = Image.open(FACE_PICTURE).convert('RGB')
         wrong = [(x, y) for y in range(h) for x in range(w)
-                 if (picture.getpixel((x, y)) != (0, 0, 0)) != inside(rects, (x, y))]
+                 if (picture.getpixel((x, y)) != (0, 0, 0)) != xh.inside(rects, (x, y))]
         self.assertEqual(len(wrong), 0, f'shape and picture differ at {wrong[:10]}...')
 
     def test_desktop_shows_round_the_face(self):

@@ -17,20 +17,10 @@ PLACE = f'{SECTION}\r\nTop=1500\r\nLeft=3000\r\n'  # (200, 100)
 LEFT_EYE = (48, 94)
 
 
-def switches(pid):
-    """Voluntary and involuntary context switches so far: its wake-ups."""
-    count = 0
-    with open(f'/proc/{pid}/status') as status:
-        for line in status:
-            if line.startswith(('voluntary_ctxt_switches', 'nonvoluntary_ctxt_switches')):
-                count += int(line.split()[1])
-    return count
-
-
 def wakeups_per_second(pid, seconds):
-    before, start = switches(pid), time.monotonic()
+    before, start = xh.switches(pid), time.monotonic()
     time.sleep(seconds)
-    return (switches(pid) - before) / (time.monotonic() - start)
+    return (xh.switches(pid) - before) / (time.monotonic() - start)
 
 
 @unittest.skipUnless(xh.native(), 'the native build rests; Windows keeps its own timers')

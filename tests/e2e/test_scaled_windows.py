@@ -26,11 +26,6 @@ def program_pixel(screen, scale):
     return math.floor((screen + 0.5) / scale)
 
 
-def inside(rects, point):
-    px, py = point
-    return any(x <= px < x + w and y <= py < y + h for x, y, w, h in rects)
-
-
 @unittest.skipIf(xh.native(), 'the native build leaves the scaling of a scaled desktop to test_monitors')
 class ScaledScreens(unittest.TestCase):
     """One X server and Wine prefix for each screen's DPI (Wine's LogPixels)."""
@@ -68,7 +63,7 @@ class ScaledScreens(unittest.TestCase):
         key = picture[0, 0]
         # The shape covers exactly the screen pixels over the photograph's face.
         wrong = [(sx, sy) for sy in range(height) for sx in range(width)
-                 if inside(rects, (sx, sy)) != (picture[program_pixel(sx, scale), program_pixel(sy, scale)] != key)]
+                 if xh.inside(rects, (sx, sy)) != (picture[program_pixel(sx, scale), program_pixel(sy, scale)] != key)]
         self.assertEqual(wrong[:10], [], 'the shape is not the face at the screen\'s resolution')
 
         shown = x.screenshot(*x.origin(window), width, height).load()
@@ -76,7 +71,7 @@ class ScaledScreens(unittest.TestCase):
         fringe = []
         for sy in range(height):
             for sx in range(width):
-                if not inside(rects, (sx, sy)) or any(math.dist((sx, sy), e) <= 7 * scale for e in eyes):
+                if not xh.inside(rects, (sx, sy)) or any(math.dist((sx, sy), e) <= 7 * scale for e in eyes):
                     continue
                 # Each channel between those of the face's own pixels around: none of the
                 # backdrop is mixed in, no white is left where the picture does not reach.

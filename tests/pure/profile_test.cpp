@@ -1,5 +1,7 @@
 #include "forms/profile.h"
 
+#include "tests/utf16_le.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,15 +11,7 @@
 // and numbers: texts beyond ASCII in a UTF-16 file, and units no conversion would keep.
 namespace {
 
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testcases::Utf16Le;
 
 TEST(ProfileValue, ComesFromAUtf16FileAsUtf8)
 {

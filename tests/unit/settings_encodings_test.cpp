@@ -1,6 +1,8 @@
 #include "app/commands.h"
 #include "temp_folder.h"
 
+#include "tests/utf16_le.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,16 +16,7 @@ using namespace Commands;
 
 const std::wstring Section = L"Tarvell's Glimmerkin";
 
-// A byte order mark, then the text in UTF-16 LE, as Notepad saves a "Unicode" file.
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
+using testcases::Utf16Le;
 
 struct EncodingCase {
     const char* what;

@@ -1,6 +1,7 @@
 // A form's window moved to a monitor of another scale: Wine cannot set up monitors of two DPIs,
 // so the system's message is sent as Windows sends it.
 #include "form_testing.h"
+#include "forms/win32/native.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,12 @@ namespace {
 
 using namespace formtest;
 
-std::vector<RECT> ScreenRegion(HWND window)
+std::vector<forms::Rect> ScreenRegion(HWND window)
 {
-    std::vector<RECT> rects;
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(window, region) != ERROR) {
-        std::vector<unsigned char> bytes(GetRegionData(region, 0, nullptr));
-        if (!bytes.empty() && GetRegionData(region, static_cast<DWORD>(bytes.size()), reinterpret_cast<RGNDATA*>(bytes.data()))) {
-            const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
-            const auto* first = reinterpret_cast<const RECT*>(data->Buffer);
-            rects.assign(first, first + data->rdh.nCount);
-        }
-    }
+    std::vector<forms::Rect> rects;
+    if (GetWindowRgn(window, region) != ERROR)
+        rects = forms::win32::RegionRects(region);
     DeleteObject(region);
     return rects;
 }
@@ -65,9 +60,9 @@ TEST(Win32Scale, AMoveToAMonitorOfAnotherScaleRescalesTheWindowItsShapeAndItsDra
     EXPECT_EQ(Points(form, 20, 10), before) << "what Point reads is the program's pixels, drawing included";
 
     // Its shape at the screen's edges: ceil(e * 1.5 - 0.5) for each edge.
-    std::vector<RECT> rects = ScreenRegion(window);
+    std::vector<forms::Rect> rects = ScreenRegion(window);
     const auto covers = [&rects](int x, int y) {
-        for (const RECT& r : rects)
+        for (const forms::Rect& r : rects)
             if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
                 return true;
         return false;
