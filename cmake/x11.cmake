@@ -1,13 +1,13 @@
 # The server is spoken to through libxcb and its libraries for the extensions and the window
 # manager's hints, not Xlib: a smaller resident program.
 find_package(PkgConfig)
-set(xcb_modules xcb xcb-shape xcb-randr xcb-xinput xcb-icccm xcb-ewmh)
+set(xcb_modules xcb xcb-shape xcb-randr xcb-xinput xcb-sync xcb-icccm xcb-ewmh)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(XCB IMPORTED_TARGET ${xcb_modules})
 endif()
 if(NOT TARGET PkgConfig::XCB)
-  message(FATAL_ERROR "libxcb with its Shape, RandR, XInput, ICCCM and EWMH libraries is needed, found "
-    "through pkg-config: Debian's pkg-config libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xinput-dev "
+  message(FATAL_ERROR "libxcb with its Shape, RandR, XInput, SYNC, ICCCM and EWMH libraries is needed, found "
+    "through pkg-config: Debian's pkg-config libxcb1-dev libxcb-shape0-dev libxcb-randr0-dev libxcb-xinput-dev libxcb-sync-dev "
     "libxcb-icccm4-dev libxcb-ewmh-dev (tools/install-deps run)")
 endif()
 target_link_libraries(forms PUBLIC PkgConfig::XCB)

@@ -9,6 +9,7 @@
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcbext.h>
@@ -37,6 +38,10 @@ struct FreeWithC {
 template <class T>
 using Owned = std::unique_ptr<T, FreeWithC>;
 using Event = Owned<xcb_generic_event_t>;
+struct Disconnect {
+    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
+};
+using ConnectionPtr = std::unique_ptr<xcb_connection_t, Disconnect>;
 
 // The reply to a request whose cookie is given; none when the request failed, its error
 // dropped, as the program needs only to know that it failed. One wait for every kind of reply.
@@ -111,6 +116,24 @@ struct PointerReply {
     unsigned long pass = 0;
 };
 
+// The pointer asked on a second connection, to be answered when a tick falls due
+// (question_ahead.cpp).
+struct AheadQuestion {
+    ConnectionPtr connection;
+    bool unavailable = false;  // tried and failed, or the server cannot hold a question
+    xcb_sync_counter_t serverTime = XCB_NONE;
+    struct Pending {
+        unsigned int sequence;
+        xcb_window_t window;
+        Clock::time_point due;
+    };
+    std::optional<Pending> pending;
+};
+struct AheadAnswer {
+    Owned<xcb_query_pointer_reply_t> reply;
+    xcb_window_t window;
+};
+
 struct Desktop {
     VirtualScreen mapping;
     std::vector<platform::Monitor> monitors;  // in the program's coordinates
@@ -152,6 +175,7 @@ struct Backend {
     unsigned long pass = 0;
     bool quietPass = false;
     bool listening = false;
+    AheadQuestion ahead;
 
     // The loop (event_loop.cpp).
     Event held;  // taken from libxcb's queue to learn whether there was one
@@ -263,6 +287,9 @@ Point ServerPointer(xcb_connection_t* connection);
 // The client area's corner of a mapped window in root coordinates, from the pointer's reply;
 // nothing when the pointer is on another screen, where the reply does not say.
 std::optional<Point> CornerFromPointer(const WindowRecord& window);
+// The pointer asked now, to be answered when a tick falls due (question_ahead.cpp), of the
+// window a tick's question would be asked of.
+void AskPointerAhead(Clock::time_point due) noexcept;
 // Told by the loop that a pass begins; `quiet` when nothing has come from the server since it
 // last looked, so that a resting reply needs no look at the connection.
 void BeginPass(bool quiet) noexcept;
@@ -274,6 +301,17 @@ void ForgetWindowPlaces() noexcept;
 // Moves the window with the pointer while the left button is held; returns once it is up.
 void DragRecord(WindowRecord& window);
 
+// question_ahead.cpp. The pointer, in `window`, asked now and answered by the server once `due`
+// has come; nothing when a question is pending already or the server cannot hold one.
+void AskAhead(xcb_window_t window, Clock::time_point due) noexcept;
+// What the loop waits on for the answer: the second connection while a question is pending on
+// it, else -1; and when the answer is to come.
+int AheadDescriptor() noexcept;
+std::optional<Clock::time_point> AheadDue() noexcept;
+// The pending question's answer, if it has come or, with `wait`, once it comes; then nothing is
+// pending. Nothing while it is held, or when the question failed.
+std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept;
+
 // event_loop.cpp
 // Something was done that a resting timer's tick would not do again.
 inline void Acted() noexcept
@@ -282,6 +320,8 @@ inline void Acted() noexcept
 }
 // A resting timer's tick must ask the pointer again by then: a warp makes no raw event.
 inline constexpr auto RestingQuestion = std::chrono::milliseconds(490);
+// How long after its tick the loop waits for an answer asked ahead before it ticks without.
+inline constexpr auto AheadGrace = std::chrono::milliseconds(10);
 // The next event: from those read already, or when `read`, from the connection too.
 Event NextEvent(xcb_connection_t* connection, bool read) noexcept;
 bool EventWaiting(xcb_connection_t* connection) noexcept;

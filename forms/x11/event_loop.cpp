@@ -225,6 +225,8 @@ void RaiseDueTimers()
                 else
                     many.emplace_back(window->handle, slot.id);
             }
+    // The next tick of a timer that follows a moving pointer: its question is asked ahead.
+    std::optional<Clock::time_point> askAhead;
     for (std::size_t i = 0; i < count + many.size(); ++i) {
         const auto [handle, id] = i < count ? few[i] : many[i - count];
         WindowRecord* window = FindRecord(handle);
@@ -250,7 +252,11 @@ void RaiseDueTimers()
             slot->restsAt = after;
         else
             slot->restsAt.reset();
+        if (b.pointerReads != reads && !slot->restsAt && (!askAhead || slot->due < *askAhead))
+            askAhead = slot->due;
     }
+    if (askAhead)
+        AskPointerAhead(*askAhead);
 }
 
 void Wait(std::optional<Clock::duration> longest)
@@ -265,7 +271,10 @@ void Wait(std::optional<Clock::duration> longest)
         }
     }
     std::optional<Clock::duration> wait = longest;
-    if (const auto due = EarliestDue()) {
+    if (auto due = EarliestDue()) {
+        // The answer asked ahead for that tick wakes the loop, a little after the tick is due.
+        if (due == AheadDue())
+            *due += AheadGrace;
         const auto untilDue = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
         wait = wait ? std::min(*wait, untilDue) : untilDue;
     }
@@ -276,11 +285,12 @@ void Wait(std::optional<Clock::duration> longest)
             std::chrono::ceil<std::chrono::milliseconds>(*wait).count(), 1 << 30));
     if (!c && !wait)
         return;  // nothing could ever end the wait
-    pollfd descriptor{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0};
-    const int ready = poll(&descriptor, c ? 1 : 0, timeout);
+    std::array<pollfd, 2> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
+                                      pollfd{AheadDescriptor(), POLLIN, 0}};
+    const int ready = poll(descriptors.data(), descriptors[1].fd >= 0 ? 2 : 1, timeout);
     if (c)
-        seen = ready == 0 ? Socket::Quiet : ready > 0 ? Socket::Readable : Socket::Unknown;
-    if (c && ready > 0)
+        seen = ready < 0 ? Socket::Unknown : descriptors[0].revents ? Socket::Readable : Socket::Quiet;
+    if (c && descriptors[0].revents)
         EndIfDisconnected(c);
 }
 

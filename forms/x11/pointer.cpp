@@ -92,17 +92,11 @@ Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t 
     return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window));
 }
 
-const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
+// An answer of the server's, asked of `target` (null: the question failed), kept as the last.
+const Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool resting)
 {
     Backend& b = State();
-    xcb_window_t target = window ? window->id : Root();
-    auto reply = QueryPointer(c, target);
-    if (!reply && window) {
-        // The window has gone under us: the root still knows where the pointer is.
-        target = Root();
-        reply = QueryPointer(c, target);
-    }
-    Reply made{target, 0, 0, 0, 0, false, b.listening, Clock::now(), b.pass};
+    Reply made{target, 0, 0, 0, 0, false, resting, Clock::now(), b.pass};
     if (reply) {
         made.rootX = reply->root_x;
         made.rootY = reply->root_y;
@@ -115,9 +109,38 @@ const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
     // This reply was asked before they were selected, so the next is the first to rest on them.
     const bool rests = b.previousPointer && b.previousPointer->x == made.rootX && b.previousPointer->y == made.rootY;
     b.previousPointer = Point{made.rootX, made.rootY};
+    xcb_connection_t* c = b.connection;
     if (rests && !b.listening && HasRawInput(c))
         SelectRawEvents(c, true);
     return *b.lastPointer;
+}
+
+// The answer asked ahead, once it has come. Asked on another connection, it is not known to
+// come after the raw events were selected, so it never rests on them.
+bool TakeAhead(bool wait)
+{
+    std::optional<AheadAnswer> answer = TakeAnswerAhead(wait);
+    if (!answer)
+        return false;
+    Record(answer->reply.get(), answer->window, false);
+    return true;
+}
+
+const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
+{
+    Backend& b = State();
+    xcb_window_t target = window ? window->id : Root();
+    // A question held for this tick is answered by now, or about to be.
+    const std::optional<Clock::time_point> due = AheadDue();
+    if (due && *due <= Clock::now() && TakeAhead(true) && b.lastPointer->window == target)
+        return *b.lastPointer;
+    auto reply = QueryPointer(c, target);
+    if (!reply && window) {
+        // The window has gone under us: the root still knows where the pointer is.
+        target = Root();
+        reply = QueryPointer(c, target);
+    }
+    return Record(reply.get(), target, b.listening);
 }
 
 const WindowRecord* FirstMapped() noexcept
@@ -138,6 +161,14 @@ Point ServerPointer(xcb_connection_t* c)
     return Point{reply.rootX, reply.rootY};
 }
 
+void AskPointerAhead(Clock::time_point due) noexcept
+{
+    const Backend& b = State();
+    const WindowRecord* window = FirstMapped();
+    if (window || b.screen)
+        AskAhead(window ? window->id : b.screen->root, due);
+}
+
 std::optional<Point> CornerFromPointer(const WindowRecord& window)
 {
     xcb_connection_t* c = State().connection;
@@ -154,6 +185,7 @@ void BeginPass(bool quiet) noexcept
     Backend& b = State();
     ++b.pass;
     b.quietPass = quiet;
+    TakeAhead(false);
 }
 
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept

@@ -1,0 +1,135 @@
+// The pointer asked a tick ahead, on a second connection whose requests the server holds until
+// the tick is due (SYNC's Await on its SERVERTIME counter). The answer is made when the tick
+// comes, as fresh as a question asked then, and its arrival is what wakes the loop: one wake-up
+// a moving tick instead of the timer's and then the reply's. The second connection keeps the
+// held question from holding back anything the program sends meanwhile.
+#include "backend.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace forms::x11 {
+
+namespace {
+
+// The server's clock counts whole milliseconds from when it takes the Await: one more keeps the
+// answer from coming before the tick is due.
+constexpr auto Margin = std::chrono::milliseconds(1);
+
+// libxcb-sync 1.15 reads each counter's name two bytes off (its struct is padded to 16 bytes),
+// so the list is read as the protocol lays it out: counter, resolution, name length, name.
+xcb_sync_counter_t FindServerTime(const xcb_sync_list_system_counters_reply_t& reply) noexcept
+{
+    constexpr std::string_view Wanted = "SERVERTIME";
+    constexpr std::size_t Head = 14;
+    const auto* item = reinterpret_cast<const std::uint8_t*>(&reply + 1);
+    const auto* const end = reinterpret_cast<const std::uint8_t*>(&reply) + 32 + 4 * std::size_t{reply.length};
+    for (std::uint32_t i = 0; i < reply.counters_len && item + Head <= end; ++i) {
+        std::uint32_t counter = 0;
+        std::uint16_t length = 0;
+        std::memcpy(&counter, item, sizeof counter);
+        std::memcpy(&length, item + 12, sizeof length);
+        if (item + Head + length > end)
+            break;
+        if (std::string_view(reinterpret_cast<const char*>(item + Head), length) == Wanted)
+            return counter;
+        item += (Head + length + 3) & ~std::size_t{3};
+    }
+    return XCB_NONE;
+}
+
+// The second connection, opened at the first question; none for good where the server has no
+// SYNC with a SERVERTIME counter, or the connection fails.
+xcb_connection_t* Opened() noexcept
+{
+    Backend& b = State();
+    if (b.ahead.connection || b.ahead.unavailable)
+        return b.ahead.connection.get();
+    b.ahead.unavailable = true;
+    ConnectionPtr c(xcb_connect(b.displayName.c_str(), nullptr));
+    if (xcb_connection_has_error(c.get()))
+        return nullptr;
+    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c.get(), &xcb_sync_id);
+    if (!sync || !sync->present)
+        return nullptr;
+    const auto version = Answer<xcb_sync_initialize_reply_t>(c.get(), xcb_sync_initialize(c.get(), 3, 1));
+    const auto counters =
+        Answer<xcb_sync_list_system_counters_reply_t>(c.get(), xcb_sync_list_system_counters(c.get()));
+    if (!version || !counters)
+        return nullptr;
+    b.ahead.serverTime = FindServerTime(*counters);
+    if (b.ahead.serverTime == XCB_NONE)
+        return nullptr;
+    b.ahead.unavailable = false;
+    b.ahead.connection = std::move(c);
+    return b.ahead.connection.get();
+}
+
+void CloseForGood() noexcept
+{
+    Backend& b = State();
+    b.ahead.connection.reset();
+    b.ahead.pending.reset();
+    b.ahead.unavailable = true;
+}
+
+} // namespace
+
+void AskAhead(xcb_window_t window, Clock::time_point due) noexcept
+{
+    Backend& b = State();
+    if (b.ahead.pending)
+        return;
+    xcb_connection_t* c = Opened();
+    if (!c)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(due - Clock::now(), Clock::duration::zero()));
+    const auto delay = static_cast<std::uint32_t>(std::min<std::chrono::milliseconds::rep>((wait + Margin).count(), 1 << 30));
+    // No CounterNotify events: the threshold is never reached.
+    const xcb_sync_waitcondition_t condition{
+        {b.ahead.serverTime, XCB_SYNC_VALUETYPE_RELATIVE, {0, delay}, XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+        {0x7FFFFFFF, 0xFFFFFFFFu}};
+    xcb_sync_await(c, 1, &condition);
+    b.ahead.pending = AheadQuestion::Pending{xcb_query_pointer(c, window).sequence, window, due};
+    if (xcb_flush(c) <= 0)
+        CloseForGood();
+}
+
+int AheadDescriptor() noexcept
+{
+    const Backend& b = State();
+    return b.ahead.pending ? xcb_get_file_descriptor(b.ahead.connection.get()) : -1;
+}
+
+std::optional<Clock::time_point> AheadDue() noexcept
+{
+    const auto& pending = State().ahead.pending;
+    return pending ? std::optional(pending->due) : std::nullopt;
+}
+
+std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept
+{
+    Backend& b = State();
+    if (!b.ahead.pending)
+        return std::nullopt;
+    xcb_connection_t* c = b.ahead.connection.get();
+    const AheadQuestion::Pending pending = *b.ahead.pending;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (wait) {
+        reply = xcb_wait_for_reply(c, pending.sequence, &error);
+    } else if (xcb_poll_for_reply(c, pending.sequence, &reply, &error) == 0) {
+        if (xcb_connection_has_error(c))
+            CloseForGood();
+        return std::nullopt;  // still held, or on its way
+    }
+    std::free(error);
+    b.ahead.pending.reset();
+    if (xcb_connection_has_error(c))
+        CloseForGood();
+    if (!reply)
+        return std::nullopt;  // the window went meanwhile
+    return AheadAnswer{Owned<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t*>(reply)), pending.window};
+}
+
+} // namespace forms::x11
