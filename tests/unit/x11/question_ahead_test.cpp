@@ -1,0 +1,149 @@
+// A moving tick's question asked ahead: the answer is as fresh as one asked at the tick, and the
+// loop wakes once a tick for it; where the server cannot hold a question, each tick asks.
+#include "forms/platform/events.h"
+#include "forms/x11/backend.h"
+#include "pointer_turn.h"
+#include "support.h"
+
+#include <X11/extensions/XTest.h>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace x11test;
+
+// A form whose timer follows the pointer as the face does, and remembers what each tick saw.
+class Follower : public forms::Form {
+public:
+    explicit Follower(const forms::FormDefinition& d) : Form(d), follow(*this, 70, [this] { Follow(); }) {}
+
+    std::vector<POINT> seen;
+    std::function<void()> afterTick;
+
+private:
+    void Follow()
+    {
+        POINT pointer{};
+        RECT place{};
+        GetWindowRect(hWnd(), &place);
+        GetCursorPos(&pointer);
+        seen.push_back(pointer);
+        if (afterTick)
+            afterTick();
+    }
+
+    forms::Timer follow;
+};
+
+// The program's own loop, its waits included, until the form has ticked once more.
+void RunUntilTick(const Follower& form)
+{
+    const std::size_t ticks = form.seen.size();
+    const auto end = Clock::now() + milliseconds(1000);
+    while (form.seen.size() == ticks && Clock::now() < end) {
+        forms::platform::DispatchPending();
+        if (form.seen.size() == ticks)
+            forms::platform::WaitForWork();
+    }
+}
+
+void MoveTo(int x, int y)
+{
+    XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
+    XSync(Server(), False);
+}
+
+long VoluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+struct AheadCase {
+    const char* what;
+    bool serverHolds;  // else the backend is told that the server cannot hold a question
+};
+
+class X11QuestionAhead : public ::testing::TestWithParam<AheadCase> {
+protected:
+    void SetUp() override
+    {
+        static_cast<void>(forms::x11::Connection());
+        saved_ = backend_.ahead.unavailable;
+        if (!GetParam().serverHolds) {
+            backend_.ahead.connection.reset();
+            backend_.ahead.pending.reset();
+            backend_.ahead.unavailable = true;
+        }
+    }
+    void TearDown() override { backend_.ahead.unavailable = saved_; }
+
+    forms::x11::Backend& backend_ = forms::x11::State();
+    bool saved_ = false;
+};
+
+// The pointer moved 60 ms after a tick, before the next is due: the next tick sees it there.
+// An answer made when the question is sent, not when the tick comes, would be a tick late.
+TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
+{
+    const PointerTurn turn;
+    MoveTo(700, 500);
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
+    Follower form(definition);
+    // A pixel to and fro after each tick, so that the pointer never rests.
+    form.afterTick = [&form] {
+        const POINT at = form.seen.back();
+        XTestFakeMotionEvent(Server(), -1, at.x + (form.seen.size() % 2 ? 1 : -1), at.y, CurrentTime);
+        XFlush(Server());
+    };
+    ShowAndPaint(form);
+    RunUntilTick(form);
+    for (int step = 1; step <= 5; ++step) {
+        RunUntilTick(form);
+        const auto ticked = Clock::now();
+        std::this_thread::sleep_until(ticked + milliseconds(60));
+        const POINT moved{700 + 37 * step, 500 - 23 * step};
+        MoveTo(moved.x, moved.y);
+        const bool inTime = Clock::now() < ticked + milliseconds(68);
+        RunUntilTick(form);
+        if (!inTime)
+            continue;  // a busy machine let the next tick come before the motion
+        ASSERT_FALSE(form.seen.empty());
+        EXPECT_EQ(form.seen.back().x, moved.x) << GetParam().what << ", step " << step;
+        EXPECT_EQ(form.seen.back().y, moved.y) << GetParam().what << ", step " << step;
+    }
+    EXPECT_EQ(backend_.ahead.connection != nullptr, GetParam().serverHolds) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, X11QuestionAhead,
+    ::testing::Values(AheadCase{"asked ahead", true}, AheadCase{"without a server that holds it", false}),
+    testcases::NameFromWhat());
+
+// While the pointer moves, the answer is what wakes the loop: once a tick, not on the timer and
+// again on the reply.
+TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
+{
+    const PointerTurn turn;
+    MoveTo(600, 400);
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);
+    Follower form(definition);
+    // Each tick moves the pointer on, so that it never rests; the motion waits for nothing.
+    form.afterTick = [&form] {
+        const int step = static_cast<int>(form.seen.size() % 40);
+        XTestFakeMotionEvent(Server(), -1, 600 + 5 * step, 400 + 3 * step, CurrentTime);
+        XFlush(Server());
+    };
+    ShowAndPaint(form);
+    for (int i = 0; i < 3; ++i)
+        RunUntilTick(form);
+    constexpr int Ticks = 20;
+    const long before = VoluntarySwitches();
+    for (int i = 0; i < Ticks; ++i)
+        RunUntilTick(form);
+    const double perTick = static_cast<double>(VoluntarySwitches() - before) / Ticks;
+    EXPECT_LE(perTick, 1.5) << "wake-ups a tick";
+    EXPECT_NE(forms::x11::State().ahead.connection, nullptr);
+}
+
+} // namespace
