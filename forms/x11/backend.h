@@ -114,6 +114,7 @@ struct PointerReply {
     bool resting = false;     // asked while the raw events were selected: serves until one comes
     Clock::time_point at{};
     unsigned long pass = 0;
+    bool askedAhead = false;  // on the second connection (question_ahead.cpp)
 };
 
 // The pointer asked on a second connection, to be answered when a tick falls due
@@ -122,6 +123,9 @@ struct AheadQuestion {
     ConnectionPtr connection;
     bool unavailable = false;  // tried and failed, or the server cannot hold a question
     xcb_sync_counter_t serverTime = XCB_NONE;
+    // Raised on the program's connection to let a held question go; how often it was.
+    xcb_sync_counter_t release = XCB_NONE;
+    std::uint32_t releases = 0;
     struct Pending {
         unsigned int sequence;
         xcb_window_t window;
@@ -302,7 +306,8 @@ void ForgetWindowPlaces() noexcept;
 void DragRecord(WindowRecord& window);
 
 // question_ahead.cpp. The pointer, in `window`, asked now and answered by the server once `due`
-// has come; nothing when a question is pending already or the server cannot hold one.
+// has come; nothing when a question for `due` or sooner is pending already, or the server
+// cannot hold one. One pending for later is let go.
 void AskAhead(xcb_window_t window, Clock::time_point due) noexcept;
 // What the loop waits on for the answer: the second connection while a question is pending on
 // it, else -1; and when the answer is to come.

@@ -206,9 +206,12 @@ void RaiseDueTimers()
 {
     const Clock::time_point now = Clock::now();
     Backend& b = State();
-    // Resting ticks run again only to ask the pointer anew; then its last answer does not serve.
-    const bool ask = AnyResting() && now >= RestingQuestionDue();
-    if (ask)
+    // Resting ticks run again only to ask the pointer anew; then its last answer does not serve,
+    // unless it is the answer to that question, asked ahead, come this pass.
+    const bool answered = b.lastPointer && b.lastPointer->askedAhead && b.lastPointer->pass == b.pass;
+    const bool resting = AnyResting();
+    const bool ask = resting && (answered || now >= RestingQuestionDue());
+    if (ask && !answered)
         b.lastPointer.reset();
     // Handlers may make and take down windows and timers: what is due is settled first, by
     // numbers that stay with a window and a timer, and each is looked up again after every tick.
@@ -225,7 +228,8 @@ void RaiseDueTimers()
                 else
                     many.emplace_back(window->handle, slot.id);
             }
-    // The next tick of a timer that follows a moving pointer: its question is asked ahead.
+    // The next question a tick will ask, asked ahead: that of a timer that follows a moving
+    // pointer, else the resting timers' look for a warp.
     std::optional<Clock::time_point> askAhead;
     for (std::size_t i = 0; i < count + many.size(); ++i) {
         const auto [handle, id] = i < count ? few[i] : many[i - count];
@@ -255,6 +259,8 @@ void RaiseDueTimers()
         if (b.pointerReads != reads && !slot->restsAt && (!askAhead || slot->due < *askAhead))
             askAhead = slot->due;
     }
+    if (!askAhead && AnyResting())
+        askAhead = RestingQuestionDue();
     if (askAhead)
         AskPointerAhead(*askAhead);
 }

@@ -93,7 +93,7 @@ Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t 
 }
 
 // An answer of the server's, asked of `target` (null: the question failed), kept as the last.
-const Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool resting)
+Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool resting)
 {
     Backend& b = State();
     Reply made{target, 0, 0, 0, 0, false, resting, Clock::now(), b.pass};
@@ -122,7 +122,7 @@ bool TakeAhead(bool wait)
     std::optional<AheadAnswer> answer = TakeAnswerAhead(wait);
     if (!answer)
         return false;
-    Record(answer->reply.get(), answer->window, false);
+    Record(answer->reply.get(), answer->window, false).askedAhead = true;
     return true;
 }
 

@@ -60,9 +60,27 @@ xcb_connection_t* Opened() noexcept
     b.ahead.serverTime = FindServerTime(*counters);
     if (b.ahead.serverTime == XCB_NONE)
         return nullptr;
+    // A counter of the program's own that lets a held question go early, made before any
+    // question names it.
+    xcb_connection_t* own = b.connection;
+    if (!Answer<xcb_sync_initialize_reply_t>(own, xcb_sync_initialize(own, 3, 1)))
+        return nullptr;
+    b.ahead.release = xcb_generate_id(own);
+    xcb_sync_create_counter(own, b.ahead.release, {0, 0});
+    Sync(own);
     b.ahead.unavailable = false;
     b.ahead.connection = std::move(c);
     return b.ahead.connection.get();
+}
+
+// The held question is let go and its answer dropped: a tick before its due wants one.
+void Release() noexcept
+{
+    Backend& b = State();
+    xcb_sync_change_counter(b.connection, b.ahead.release, {0, 1});
+    ++b.ahead.releases;
+    xcb_discard_reply(b.ahead.connection.get(), b.ahead.pending->sequence);
+    b.ahead.pending.reset();
 }
 
 void CloseForGood() noexcept
@@ -78,18 +96,23 @@ void CloseForGood() noexcept
 void AskAhead(xcb_window_t window, Clock::time_point due) noexcept
 {
     Backend& b = State();
-    if (b.ahead.pending)
+    if (b.ahead.pending && b.ahead.pending->due <= due)
         return;
     xcb_connection_t* c = Opened();
     if (!c)
         return;
+    if (b.ahead.pending)
+        Release();
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(due - Clock::now(), Clock::duration::zero()));
     const auto delay = static_cast<std::uint32_t>(std::min<std::chrono::milliseconds::rep>((wait + Margin).count(), 1 << 30));
-    // No CounterNotify events: the threshold is never reached.
-    const xcb_sync_waitcondition_t condition{
-        {b.ahead.serverTime, XCB_SYNC_VALUETYPE_RELATIVE, {0, delay}, XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
-        {0x7FFFFFFF, 0xFFFFFFFFu}};
-    xcb_sync_await(c, 1, &condition);
+    // Until the server's clock says the tick is due, or the program lets it go; no CounterNotify
+    // events, as their threshold is never reached.
+    constexpr xcb_sync_int64_t Never{0x7FFFFFFF, 0xFFFFFFFFu};
+    const xcb_sync_waitcondition_t conditions[] = {
+        {{b.ahead.serverTime, XCB_SYNC_VALUETYPE_RELATIVE, {0, delay}, XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON}, Never},
+        {{b.ahead.release, XCB_SYNC_VALUETYPE_ABSOLUTE, {0, b.ahead.releases + 1}, XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
+         Never}};
+    xcb_sync_await(c, 2, conditions);
     b.ahead.pending = AheadQuestion::Pending{xcb_query_pointer(c, window).sequence, window, due};
     if (xcb_flush(c) <= 0)
         CloseForGood();

@@ -57,8 +57,9 @@ class Idle(unittest.TestCase):
     def test_at_rest_it_sleeps_and_the_first_motion_is_answered_at_once(self):
         x, g, proc = self.start()
         self.rest(x, (700, 600), 1.0)
-        # Only the question for a warp wakes it: about two wake-ups every 490 ms.
-        self.assertLessEqual(wakeups_per_second(proc.pid, 3.0), 6)
+        # Only the question for a warp wakes it, its answer held by the server until it is
+        # due: about one wake-up every 490 ms (two where asked then).
+        self.assertLessEqual(wakeups_per_second(proc.pid, 3.0), 3.5)
         delays = []
         # Left of the face, then right of it: the pupils turn round each time.
         for rest_at, move_to in (((0, 194), (1200, 194)), ((1200, 194), (0, 194)), ((0, 194), (1200, 194))):

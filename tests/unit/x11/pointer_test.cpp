@@ -189,10 +189,12 @@ TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
     constexpr auto Interval = milliseconds(70);
     POINT seen{};
     int ticks = 0;
-    std::vector<int> questions;  // the ticks that asked
+    std::vector<int> questions;  // the ticks that asked, then or ahead
     const forms::Timer timer(*form, Interval.count(), [&] {
         ++ticks;
-        if (x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0)
+        const forms::x11::Backend& backend = forms::x11::State();
+        const bool asked = x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0;
+        if (asked || (backend.lastPointer->askedAhead && backend.lastPointer->pass == backend.pass))
             questions.push_back(ticks);
     });
     const auto runUntil = [](const std::function<bool()>& done) {
