@@ -363,6 +363,21 @@ class XServer(Closing):
         xtest.fake_input(self._hand, X.MotionNotify, x=int(x), y=int(y))
         self._hand.sync()
 
+    def align_pointer(self):
+        """Under Weston: its pointer put where Xvfb's is. Weston's X11 backend moves its pointer
+        by the difference between one motion and the one before, so it drifts from Xvfb's wherever
+        it met the edge of the screen; a pointer that comes into its window anew it takes where it
+        is. Not while a button is held."""
+        if not self.screen_d:
+            return
+        width, height = self.size
+        cover = self.screen_root.create_window(0, 0, width, height, 0, 0, X.InputOnly,
+                                               X.CopyFromParent, override_redirect=True)
+        cover.map()
+        self.screen_d.sync()
+        cover.destroy()
+        self.screen_d.sync()
+
     def press(self, button=1):
         xtest.fake_input(self._hand, X.ButtonPress, button)
         self._hand.sync()

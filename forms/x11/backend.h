@@ -93,6 +93,8 @@ struct WindowRecord {
     // screen's, ServerSide of each.
     std::int32_t width = 0, height = 0;
     bool floating = false;  // above the desktop: unframed, on every workspace, never focused
+    // Override-redirect: placed, kept in front and moved by the program alone (windows.cpp).
+    bool unmanaged = false;
     // Until when a window manager's first placement of it after mapping is undone.
     std::optional<Clock::time_point> placingUntil;
     std::vector<xcb_atom_t> states;  // _NET_WM_STATE as the window asks for it
@@ -172,6 +174,8 @@ struct Backend {
     // each monitor, where the window manager publishes one.
     std::optional<Desktop> desktop;
     xcb_atom_t monitorWorkAreas = XCB_ATOM_NONE;
+    // The others' windows on the root are heard of: a window of ours keeps itself in front.
+    bool watchingStacking = false;
 
     // The pointer's last answer and whether its raw events are listened for (pointer.cpp).
     std::optional<PointerReply> lastPointer;
@@ -265,6 +269,9 @@ Point ServerCorner(const WindowRecord& window);
 void AddState(WindowRecord& window, xcb_atom_t state);
 // Above every window that is not itself topmost.
 void MakeTopmost(WindowRecord& window);
+// Another client's managed window mapped or restacked on the root: the windows that keep
+// themselves in front go above it again. False for any other event.
+bool KeepInFront(const xcb_generic_event_t& event);
 
 // form_window.cpp: what the loop and the desktop ask of a form's window.
 void Dispatch(WindowRecord& window, const xcb_generic_event_t& event);
@@ -280,6 +287,8 @@ std::vector<Rect> WorkAreas();
 // An event for the root window: a change of the monitors or the work area renews the desktop and
 // brings back any window left on no monitor. False when the event is of no such kind.
 bool HandleDesktopEvent(const xcb_generic_event_t& event);
+// From now on the others' windows being mapped and restacked on the root are heard of, too.
+void WatchStacking();
 
 // pointer.cpp. The pointer and the windows' places from as few questions to the server as will
 // do: a reply serves the rest of the loop's pass, and while the pointer rests (XI2 raw events

@@ -159,11 +159,20 @@ Desktop Read(xcb_connection_t* c, std::int32_t scale)
     return read;
 }
 
+// The root's events: its properties, and the others' windows while one of ours keeps itself
+// in front of them.
+void SelectRootEvents(xcb_connection_t* c)
+{
+    std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (State().watchingStacking)
+        events |= XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, Root(), XCB_CW_EVENT_MASK, &events);
+}
+
 // From now on the server tells of changes to the outputs and to the root's properties.
 void Watch(xcb_connection_t* c)
 {
-    const std::uint32_t properties[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_change_window_attributes(c, Root(), XCB_CW_EVENT_MASK, properties);
+    SelectRootEvents(c);
     if (State().randrMonitors)
         xcb_randr_select_input(c, Root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
@@ -226,7 +235,7 @@ bool HandleDesktopEvent(const xcb_generic_event_t& event)
 {
     Backend& b = State();
     xcb_connection_t* c = b.connection;
-    if (!c || !b.desktop || event.response_type == 0)
+    if (!c || !b.desktop || event.response_type == 0 || KeepInFront(event))
         return false;
     const int type = EventType(event);
     // RandR's events are selected on the root alone.
@@ -248,6 +257,16 @@ bool HandleDesktopEvent(const xcb_generic_event_t& event)
         Rescale();
     BringBackWindows();
     return true;
+}
+
+void WatchStacking()
+{
+    Backend& b = State();
+    if (b.watchingStacking)
+        return;
+    Current();  // the root's properties are watched first
+    b.watchingStacking = true;
+    SelectRootEvents(b.connection);
 }
 
 } // namespace forms::x11

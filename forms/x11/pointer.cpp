@@ -334,7 +334,7 @@ void DragRecord(WindowRecord& window)
         return;
     // A handler during the drag may close the window: it stays readable until the drag ends.
     const HandlerScope scope;
-    if (WindowManagerSupports(Ewmh()._NET_WM_MOVERESIZE))
+    if (!window.unmanaged && WindowManagerSupports(Ewmh()._NET_WM_MOVERESIZE))
         MoveByWindowManager(&window, c, start);
     else
         MoveByItself(&window, c, start);

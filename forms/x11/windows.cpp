@@ -230,18 +230,25 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     const xcb_gcontext_t gc = xcb_generate_id(c);
     if (id == 0xFFFFFFFF || gc == 0xFFFFFFFF)
         throw Error("cannot create the window");
+    const std::string manager = kind.floats ? WindowManagerName() : std::string();
+    // Weston's window manager for XWayland keeps a utility window in front but never moves it,
+    // and an ordinary window that it moves goes behind the next one raised. A window made
+    // override-redirect it shows where the window puts itself, in front: the program moves it.
+    const bool unmanaged = manager == "Weston WM";
     // Painted by the backend alone: a background of the server's would flash before each Expose.
     // Structure: to learn where the window manager has put it once it is mapped, and when it
     // moves, so that its place is asked of the server again.
     const std::uint32_t attributes[] = {
-        XCB_BACK_PIXMAP_NONE, 0,
+        XCB_BACK_PIXMAP_NONE, 0, unmanaged ? 1u : 0u,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, id, Root(), x, y, shownWidth, shownHeight, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK, attributes);
+                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                      attributes);
     const std::uint32_t noExposures[] = {0};
     xcb_create_gc(c, gc, id, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
     auto window = std::make_unique<WindowRecord>(form, id, gc);
+    window->unmanaged = unmanaged;
 
     window->left = Coordinate(corner.x);
     window->top = Coordinate(corner.y);
@@ -258,7 +265,7 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     // i3 gives the keyboard to a window clicked whatever its input hint, unless it takes the
     // focus itself; others count such a window as one to focus. It never takes it.
     xcb_atom_t protocols[] = {State().atoms.wmDeleteWindow, State().atoms.wmTakeFocus};
-    const bool takeFocus = kind.floats && WindowManagerName() == "i3";
+    const bool takeFocus = manager == "i3";
     xcb_icccm_set_wm_protocols(c, id, ewmh.WM_PROTOCOLS, takeFocus ? 2 : 1, protocols);
     xcb_ewmh_set_wm_pid(&ewmh, id, static_cast<std::uint32_t>(getpid()));
     if (!kind.inTaskbar) {
@@ -267,6 +274,10 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     }
     if (kind.floats)
         SetFloating(*window);
+    if (unmanaged)
+        WatchStacking();
+    // Known to the server once made, as a window is on Windows: another client may name it at once.
+    Sync(c);
     return window;
 }
 
@@ -372,6 +383,26 @@ void MakeTopmost(WindowRecord& window)
     AddState(window, Ewmh()._NET_WM_STATE_ABOVE);
     if (window.mapped)
         Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+}
+
+// The compositor may show an unmanaged window in front of all the managed ones, yet the X server
+// gives a press to whichever window is uppermost in its own stacking, where the window manager
+// raises each window it activates. Menus and tooltips (override-redirect) stay above.
+bool KeepInFront(const xcb_generic_event_t& event)
+{
+    const std::uint8_t type = EventType(event);
+    if (!State().watchingStacking || (type != XCB_CONFIGURE_NOTIFY && type != XCB_MAP_NOTIFY) ||
+        EventWindow(event) != Root())
+        return false;
+    const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    const auto& mapped = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+    const xcb_window_t other = type == XCB_MAP_NOTIFY ? mapped.window : configured.window;
+    const bool overrides = type == XCB_MAP_NOTIFY ? mapped.override_redirect : configured.override_redirect;
+    if (!overrides && !FindRecordOf(other))
+        for (WindowRecord* window : State().windows)
+            if (window->unmanaged && window->mapped)
+                Configure(*window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+    return true;
 }
 
 } // namespace forms::x11

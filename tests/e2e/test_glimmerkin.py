@@ -1002,13 +1002,15 @@ def subprocess_rm(path):
 
 class UnderWeston(Desktop):
     """A Wayland session: Weston with Xwayland, nested in the Xvfb so that a real pointer moves
-    (Xwayland sees it only over X windows). What works there: the face shows, stays in front,
-    takes no keyboard, its eyes follow the pointer over it, and it ends when the compositor does. Weston puts it where it likes and shows its corners (see
-    the README), so where it is shown is read off the screen."""
+    (Xwayland sees it only over X windows). What works there: the face shows at its first or
+    stored place, stays in front, takes no keyboard, follows a left drag, keeps its place on a
+    double-click, its eyes follow the pointer over it, and it ends when the compositor does.
+    Weston shows its corners (see the README), so where it is shown is read off the screen."""
 
     window_manager = 'weston'
     ROW = 130  # a row of the picture through the nose, clear of the eyes
     SPAN = (30, 120)
+    OTHER = (200, 40, 40)
 
     @classmethod
     def setUpClass(cls):
@@ -1016,28 +1018,33 @@ class UnderWeston(Desktop):
             raise unittest.SkipTest('Wine keeps its windows to itself: the native program\'s lane')
         super().setUpClass()
 
-    def shown_at(self, g, timeout=10):
-        """Where the screen shows the face's top-left corner, found by a row of its picture."""
+    def face_on_screen(self):
+        """Where the screen shows a face's top-left corner, found by a row of its picture; None
+        when nowhere."""
         picture = Image.open(FACE_PICTURE).convert('RGB')
         row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
+        shot = self.x.screenshot()
+        data, stride = shot.tobytes(), shot.width * 3
+        for y in range(shot.height):
+            at = data.find(row, y * stride, (y + 1) * stride)
+            if at >= 0 and (at - y * stride) % 3 == 0:
+                return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
+        return None
 
-        def find():
-            shot = self.x.screenshot()
-            data, stride = shot.tobytes(), shot.width * 3
-            for y in range(shot.height):
-                at = data.find(row, y * stride, (y + 1) * stride)
-                if at >= 0 and (at - y * stride) % 3 == 0:
-                    return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
-            return None
-
-        found = xh.poll(find, timeout, 0.2)
+    def shown_at(self, g, timeout=10):
+        found = xh.poll(self.face_on_screen, timeout, 0.2)
         self.assertIsNotNone(found, f'the face is nowhere on the screen; {g.log()}')
         return found
 
-    def launch_shown(self):
-        g = self.launch()
-        # Weston draws its output once the pointer is on it.
+    def launch_shown(self, ini=None):
+        # Weston draws its output once the pointer is on it; the last test's face may be on the
+        # screen until it does.
         self.x.move(SCREEN[0] - 10, SCREEN[1] - 10)
+        self.assertTrue(xh.poll(lambda: self.face_on_screen() is None, 5, 0.2),
+                        f'a face closed before is still shown at {self.face_on_screen()}')
+        g = self.launch(ini)
+        self.x.move(SCREEN[0] - 20, SCREEN[1] - 20)
+        self.x.align_pointer()
         return g, self.shown_at(g)
 
     def glide_to(self, x, y):
@@ -1054,21 +1061,67 @@ class UnderWeston(Desktop):
         image = self.x.screenshot(*origin, *xh.WINDOW_SIZE)
         return [xh.pupil(image, eye) for eye in xh.EYES]
 
+    def bring_forward_over(self, origin):
+        """An ordinary window round the face, clicked beside it as a user brings one forward
+        (Weston raises the window it activates); it takes the keyboard."""
+        wx, wy = origin
+        other = self.x.plain_window(wx - 30, wy - 30, 210, 285, colour=self.OTHER, managed=True)
+        other.set_wm_hints(flags=Xutil.InputHint, input=1)
+        self.addCleanup(self.x.destroy_window, other)
+        beside = (wx - 12, wy + 100)
+        shown = lambda: self.x.screenshot(*beside, 1, 1).getpixel((0, 0))
+        self.assertTrue(xh.poll(lambda: shown() == self.OTHER, 5),
+                        f'the other window is not round the face at {origin}')
+        self.glide_to(*beside)
+        self.x.click(*beside)
+        self.assertTrue(xh.poll(lambda: self.x.focus() == other.id, 3),
+                        'the other window got no focus')
+        return other
+
     def test_shows_in_front_without_the_keyboard_and_says_what_will_not_work(self):
-        g, origin = self.launch_shown()
+        g, origin = self.launch_shown(placed_at(300, 200))
+        self.assertEqual(origin, (300, 200), 'not shown at its stored place')
         self.assertIn('Wayland session', g.log())
         self.assertIn('X11 session gives the whole program', g.log())
         self.assertTrue(g.running(), g.log())
-        other = self.x.plain_window(0, 0, 400, 400, colour=(200, 40, 40), managed=True)
-        other.set_wm_hints(flags=Xutil.InputHint, input=1)
-        self.addCleanup(self.x.destroy_window, other)
-        other.raise_window()
-        self.x.d.sync()
+        other = self.bring_forward_over(origin)
         time.sleep(0.5)
-        self.assertEqual(self.shown_at(g, timeout=3), origin, 'a window raised over it covered the face')
+        self.assertEqual(self.shown_at(g, timeout=3), origin,
+                         'a window brought forward covered the face')
+        self.glide_to(origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
         self.x.click(origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
         time.sleep(0.5)
-        self.assertNotEqual(self.x.focus(), g.window.id, 'the face took the keyboard')
+        self.assertEqual(self.x.focus(), other.id, 'a click on the face took the keyboard')
+
+    def test_a_left_drag_moves_it_it_stays_in_front_and_a_double_click_keeps_the_place(self):
+        g, origin = self.launch_shown()
+        self.assertEqual(origin, TOP_CENTRE, 'not shown at its first place')
+        forehead = (origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
+        delta = (-240, 300)
+        self.glide_to(*forehead)
+        self.x.press()
+        try:
+            time.sleep(0.2)
+            self.glide_to(forehead[0] + delta[0], forehead[1] + delta[1])
+        finally:
+            self.x.release()
+        expected = (origin[0] + delta[0], origin[1] + delta[1])
+        self.assertTrue(xh.poll(lambda: math.dist(self.shown_at(g, timeout=3), expected) <= 2, 3),
+                        f'dragged by {delta} from {origin}: shown at {self.shown_at(g, timeout=3)}')
+        moved = self.shown_at(g)
+        self.bring_forward_over(moved)
+        time.sleep(0.5)
+        self.assertEqual(self.shown_at(g, timeout=3), moved,
+                         'a window brought forward covered the face')
+        self.glide_to(moved[0] + xh.FOREHEAD[0], moved[1] + xh.FOREHEAD[1])
+        self.x.double_click(moved[0] + xh.FOREHEAD[0], moved[1] + xh.FOREHEAD[1])
+        try:
+            g.procs[-1].wait(5)
+        except Exception:
+            self.fail('still running 5 s after the double-click')
+        self.assertEqual(g.procs[-1].returncode, 0, g.log())
+        self.assertEqual(g.ini.read_bytes(), placed_at(*moved).encode(),
+                         'the place kept is not where it was shown')
 
     def test_eyes_follow_the_pointer_over_the_face(self):
         # Xwayland moves its pointer only while the real one is over an X window, and counts it
