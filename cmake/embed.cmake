@@ -19,6 +19,8 @@ function(embed_resources out)
 #include "forms/posix/resources.h"
 
 #include <cwchar>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace {
 @arrays@
@@ -32,6 +34,17 @@ const forms::posix::Resource* forms::posix::FindResource(const wchar_t* name) no
         if (std::wcscmp(resource.name, name) == 0)
             return &resource;
     return nullptr;
+}
+
+void forms::posix::ForgetResourcePages() noexcept
+{
+    for (const Resource& resource : resources) {
+        const auto bytes = reinterpret_cast<std::uintptr_t>(resource.bytes);
+        const std::uintptr_t start = (bytes + 4095) & ~std::uintptr_t{4095};
+        const std::uintptr_t end = (bytes + resource.size) & ~std::uintptr_t{4095};
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    }
 }
 ]] @ONLY)
 endfunction()

@@ -12,5 +12,8 @@ struct Resource {
 
 // Null when the program has no resource of that name.
 const Resource* FindResource(const wchar_t* name) noexcept;
+// Gives the system back the resources' whole pages, read once the window is made: they stay in
+// the executable, and are read from it again should they be wanted.
+void ForgetResourcePages() noexcept;
 
 } // namespace forms::posix

@@ -1,4 +1,5 @@
 #include "form_window.h"
+#include "forms/posix/resources.h"
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
@@ -361,6 +362,8 @@ void FormWindow::Show()
     Acted();
     MapRecord(*window_);
     xcb_flush(State().connection);
+    // The picture and the icon are the server's now: their bytes would only sit resident.
+    posix::ForgetResourcePages();
 }
 
 bool FormWindow::SetShape(const std::vector<Rect>* rects)
