@@ -318,6 +318,8 @@ void DragRecord(WindowRecord& window);
 // has come; nothing when a question for `due` or sooner is pending already, or the server
 // cannot hold one. One pending for later is let go.
 void AskAhead(xcb_window_t window, Clock::time_point due) noexcept;
+// Sends the question. After the tick's drawing, so that one wake-up of the server serves both.
+void FlushAhead() noexcept;
 // What the loop waits on for the answer: the second connection while a question is pending on
 // it, else -1; and when the answer is to come.
 int AheadDescriptor() noexcept;

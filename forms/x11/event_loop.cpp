@@ -271,6 +271,7 @@ void Wait(std::optional<Clock::duration> longest)
     Socket& seen = State().seen;
     if (c) {
         xcb_flush(c);
+        FlushAhead();
         if (EventWaiting(c)) {
             seen = Socket::Unknown;
             return;
@@ -324,6 +325,7 @@ void Flush() noexcept
 {
     if (xcb_connection_t* connection = x11::OpenedConnection())
         xcb_flush(connection);
+    x11::FlushAhead();
 }
 
 bool HasWindows() noexcept

@@ -114,7 +114,12 @@ void AskAhead(xcb_window_t window, Clock::time_point due) noexcept
          Never}};
     xcb_sync_await(c, 2, conditions);
     b.ahead.pending = AheadQuestion::Pending{xcb_query_pointer(c, window).sequence, window, due};
-    if (xcb_flush(c) <= 0)
+}
+
+void FlushAhead() noexcept
+{
+    Backend& b = State();
+    if (b.ahead.pending && xcb_flush(b.ahead.connection.get()) <= 0)
         CloseForGood();
 }
 
