@@ -209,8 +209,7 @@ void RaiseDueTimers()
     // Resting ticks run again only to ask the pointer anew; then its last answer does not serve,
     // unless it is the answer to that question, asked ahead, come this pass.
     const bool answered = b.lastPointer && b.lastPointer->askedAhead && b.lastPointer->pass == b.pass;
-    const bool resting = AnyResting();
-    const bool ask = resting && (answered || now >= RestingQuestionDue());
+    const bool ask = AnyResting() && (answered || now >= RestingQuestionDue());
     if (ask && !answered)
         b.lastPointer.reset();
     // Handlers may make and take down windows and timers: what is due is settled first, by

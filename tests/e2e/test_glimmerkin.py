@@ -1000,6 +1000,11 @@ def subprocess_rm(path):
     shutil.rmtree(path, ignore_errors=True)
 
 
+def forehead(corner):
+    """The face's forehead on the screen, the face's top-left corner at corner."""
+    return corner[0] + xh.FOREHEAD[0], corner[1] + xh.FOREHEAD[1]
+
+
 class UnderWeston(Desktop):
     """A Wayland session: Weston with Xwayland, nested in the Xvfb so that a real pointer moves
     (Xwayland sees it only over X windows). What works there: the face shows at its first or
@@ -1088,21 +1093,21 @@ class UnderWeston(Desktop):
         time.sleep(0.5)
         self.assertEqual(self.shown_at(g, timeout=3), origin,
                          'a window brought forward covered the face')
-        self.glide_to(origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
-        self.x.click(origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
+        self.glide_to(*forehead(origin))
+        self.x.click(*forehead(origin))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), other.id, 'a click on the face took the keyboard')
 
     def test_a_left_drag_moves_it_it_stays_in_front_and_a_double_click_keeps_the_place(self):
         g, origin = self.launch_shown()
         self.assertEqual(origin, TOP_CENTRE, 'not shown at its first place')
-        forehead = (origin[0] + xh.FOREHEAD[0], origin[1] + xh.FOREHEAD[1])
+        start = forehead(origin)
         delta = (-240, 300)
-        self.glide_to(*forehead)
+        self.glide_to(*start)
         self.x.press()
         try:
             time.sleep(0.2)
-            self.glide_to(forehead[0] + delta[0], forehead[1] + delta[1])
+            self.glide_to(start[0] + delta[0], start[1] + delta[1])
         finally:
             self.x.release()
         expected = (origin[0] + delta[0], origin[1] + delta[1])
@@ -1113,8 +1118,8 @@ class UnderWeston(Desktop):
         time.sleep(0.5)
         self.assertEqual(self.shown_at(g, timeout=3), moved,
                          'a window brought forward covered the face')
-        self.glide_to(moved[0] + xh.FOREHEAD[0], moved[1] + xh.FOREHEAD[1])
-        self.x.double_click(moved[0] + xh.FOREHEAD[0], moved[1] + xh.FOREHEAD[1])
+        self.glide_to(*forehead(moved))
+        self.x.double_click(*forehead(moved))
         try:
             g.procs[-1].wait(5)
         except Exception:
