@@ -44,10 +44,10 @@ FACE_EYE_RIGHT = (106.0, 92.0)
 # hole. Round the ears and the neck it lies a little outside the head, and the colours decide
 # where the head ends (see face_mask); across the neck it runs just below the collar's edge.
 OUTLINE = [
-    (75, 2), (105, 3), (130, 10), (144, 26), (148, 55), (148, 110), (149, 140),
-    (140, 170), (128, 200), (118, 205), (95, 210), (60, 209), (44, 205), (34, 198),
-    (33, 178), (30, 162), (16, 148), (1, 130), (1, 80), (8, 50), (20, 32), (34, 24),
-    (42, 12), (50, 4),
+    (78, 3), (98, 4), (117, 9), (131, 19), (140, 33), (145, 52), (147, 76), (147, 102),
+    (145, 126), (140, 170), (128, 200), (118, 205), (95, 210), (60, 209), (44, 205), (34, 198),
+    (33, 178), (30, 162), (16, 148), (6, 133), (2, 112), (2, 90), (5, 68), (12, 49), (22, 34),
+    (34, 24), (44, 13), (60, 5),
 ]
 
 # The backdrop is a light grey with hardly any colour; hair and skin are warm (red well above

@@ -244,6 +244,19 @@ class Face(Desktop):
                  if (picture.getpixel((x, y)) != (0, 0, 0)) != xh.inside(rects, (x, y))]
         self.assertEqual(len(wrong), 0, f'shape and picture differ at {wrong[:10]}...')
 
+    def test_outline_is_a_head_not_a_box(self):
+        # Where the photograph leaves the frame the cut must curve as a head does, not run
+        # straight along the window's edge.
+        picture = Image.open(FACE_PICTURE).convert('RGB')
+        w, h = picture.size
+        face = [[picture.getpixel((x, y)) != (0, 0, 0) for x in range(w)] for y in range(h)]
+        rows = [y for y in range(h) if any(face[y])]
+        columns = [x for x in range(w) if any(face[y][x] for y in range(h))]
+        self.assertLessEqual(sum(face[rows[0]]), 12, 'the top of the head is cut flat')
+        for x in (columns[0], columns[-1]):
+            run = sum(face[y][x] for y in range(h))
+            self.assertLessEqual(run, 30, f'column {x} is a straight edge of {run} px')
+
     def test_desktop_shows_round_the_face(self):
         # No window manager, nothing beneath: only the cut lets the root's colour through.
         background = (200, 30, 160)
