@@ -72,11 +72,10 @@ endfunction()
 
 # The Windows functions that the program calls, over the platform interface: on Linux all of
 # them, on Windows those that count in the program's pixels (forms/winapi/windows/); what they
-# answer for a form's window is written once (forms/winapi/form_windows.*). In the backend's
+# answer for a form's window is written once (forms/winapi/form_windows.h). In the backend's
 # archive, as they call down into it.
 if(WIN32)
   file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi/windows/*.cpp)
-  list(APPEND winapi_sources forms/winapi/form_windows.cpp)
 else()
   file(GLOB winapi_sources CONFIGURE_DEPENDS forms/winapi/*.cpp)
 endif()

@@ -3,22 +3,51 @@
 // once for both systems: on Linux these are the functions themselves, on Windows those that
 // count in the program's own pixels. Like Windows' own, they answer failure rather than raise.
 // Each system's RECT and POINT are filled in where they are used, so that this sees neither
-// system's declarations.
+// system's declarations. Inline: each is a few instructions where it is called.
+#include "forms/platform/desktop.h"
 #include "forms/platform/geometry.h"
 #include "forms/platform/window.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace forms::winapi {
 
-// The form's window behind a window handle; null for any other window.
-platform::Window* FormWindow(const void* handle) noexcept;
+// The form's window behind a window handle, which is the platform's number for it, never
+// looked into; null for any other window.
+inline platform::Window* FormWindow(const void* handle) noexcept
+{
+    return platform::WindowByHandle(reinterpret_cast<std::uintptr_t>(handle));
+}
 
-std::optional<Rect> OuterOf(const platform::Window& window) noexcept;
-std::optional<Point> PointerAt() noexcept;
+inline std::optional<Rect> OuterOf(const platform::Window& window) noexcept
+{
+    try {
+        return window.Outer();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+inline std::optional<Point> PointerAt() noexcept
+{
+    try {
+        return platform::PointerPosition();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The window takes the shape; no shape, the whole window.
-bool Reshape(platform::Window& window, const std::vector<Rect>* shape) noexcept;
+inline bool Reshape(platform::Window& window, const std::vector<Rect>* shape) noexcept
+{
+    try {
+        return window.SetShape(shape);
+    } catch (...) {
+        return false;
+    }
+}
 
 template <class WindowsRect>
 bool OuterRect(const platform::Window& window, WindowsRect* rect) noexcept

@@ -74,7 +74,6 @@ inline bool Has(const std::vector<unsigned long>& items, const char* atomName)
 
 using ::ScopedVariable;
 
-
 inline HRGN RegionOf(const std::vector<RECT>& rects)
 {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
