@@ -21,7 +21,7 @@ add_library(program_resources OBJECT ${PROJECT_BINARY_DIR}/resources.cpp)
 target_include_directories(program_resources PRIVATE ${PROJECT_SOURCE_DIR})
 
 add_executable(glimmerkin forms/x11/entry.cpp forms/library_replacements.cpp)
-target_link_libraries(glimmerkin PRIVATE program forms program_resources strict)
+target_link_libraries(glimmerkin PRIVATE program forms program_resources strict maths_without_errno)
 if(NOT GLIMMERKIN_SANITIZE)
   # The C++ library's pages of its own, not all of a shared one's: a smaller, faster start.
   target_link_options(glimmerkin PRIVATE -static-libstdc++ -static-libgcc -s -Wl,--as-needed)
@@ -30,7 +30,7 @@ set_target_properties(glimmerkin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_B
 set(program_target glimmerkin)
 
 # What the program does not call is left out: each function and datum in a section of its own.
-foreach(part IN ITEMS pure program_pure forms_logic forms_posix forms program program_resources glimmerkin)
+foreach(part IN ITEMS pure program_pure forms_logic forms_posix forms_winapi forms program program_resources glimmerkin)
   target_compile_options(${part} PRIVATE -ffunction-sections -fdata-sections)
 endforeach()
 if(NOT GLIMMERKIN_SANITIZE)

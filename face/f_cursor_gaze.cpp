@@ -1,6 +1,6 @@
 #include "face/f_cursor_gaze.h"
 
-#include "app/commands.h"
+#include "app/settings/commands.h"
 #include "forms/application.h"
 #include "forms/errors.h"
 #include "forms/numbers.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The picture and icon files the program carries, read into pixels without the system's help.
-#include "forms/picture.h"
+#include "forms/platform/color.h"
 
 #include <cstdint>
 #include <span>

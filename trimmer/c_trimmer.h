@@ -1,5 +1,5 @@
 #pragma once
-#include "trimmer/region.h"
+#include "trimmer/owned_region.h"
 
 #include <cstdint>
 

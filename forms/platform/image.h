@@ -1,14 +1,10 @@
 #pragma once
 // A picture as the system holds it, behind forms::Picture.
+#include "forms/platform/color.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
-
-namespace forms {
-
-using Color = std::uint32_t;  // &H00BBGGRR: red in the low byte, blue in the third
-
-} // namespace forms
 
 namespace forms::platform {
 

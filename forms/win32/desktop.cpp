@@ -11,11 +11,6 @@ namespace forms::platform {
 
 namespace {
 
-Rect ToRect(const RECT& r) noexcept
-{
-    return Rect{r.left, r.top, r.right, r.bottom};
-}
-
 // In the program's pixels.
 Rect Logical(const RECT& r) noexcept
 {
@@ -129,20 +124,6 @@ double CurrentScale() noexcept
 void SetCurrentScale(double scale) noexcept
 {
     current = scale;
-}
-
-std::vector<Rect> RegionRects(HRGN region)
-{
-    std::vector<Rect> rects;
-    const DWORD size = GetRegionData(region, 0, nullptr);
-    std::vector<unsigned char> bytes(size);
-    if (size >= sizeof(RGNDATAHEADER) && GetRegionData(region, size, reinterpret_cast<RGNDATA*>(bytes.data())) == size) {
-        const auto* data = reinterpret_cast<const RGNDATA*>(bytes.data());
-        const auto* first = reinterpret_cast<const RECT*>(data->Buffer);
-        for (DWORD i = 0; i < data->rdh.nCount; ++i)
-            rects.push_back(platform::ToRect(first[i]));
-    }
-    return rects;
 }
 
 } // namespace forms::win32

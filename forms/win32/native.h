@@ -1,12 +1,10 @@
 #pragma once
 // What the Windows backend's parts share with each other, and nothing else sees.
-#include "forms/platform/geometry.h"
 #include "forms/platform/image.h"
 
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace forms::win32 {
 
@@ -35,9 +33,6 @@ double SystemScale() noexcept;
 double WindowScale(HWND window) noexcept;
 double CurrentScale() noexcept;
 void SetCurrentScale(double scale) noexcept;
-
-// A region's rectangles.
-std::vector<Rect> RegionRects(HRGN region);
 
 // Pixel colours as a 32-bit DIB holds them (0x00RRGGBB) and as the run time speaks them.
 constexpr std::uint32_t ToDibPixel(std::uint32_t color) noexcept

@@ -1,18 +1,9 @@
 // The region functions of Windows, over the forms run time's regions.
-#include "forms/winapi/region.h"
+#include "forms/winapi/region_handle.h"
 #include "winapi.h"
 
 #include <new>
 #include <utility>
-
-namespace {
-
-int KindOf(const forms::RegionRects& rects)
-{
-    return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
-} // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
@@ -54,7 +45,7 @@ int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode)
     } catch (const std::bad_alloc&) {
         return ERROR;
     }
-    return KindOf(destination->rects);
+    return RegionKind(destination->rects);
 }
 
 BOOL DeleteObject(HGDIOBJ object)

@@ -2,32 +2,17 @@
 // Like Windows' own, they answer failure rather than raise.
 #include "forms/platform/desktop.h"
 #include "forms/platform/window.h"
-#include "forms/winapi/region.h"
+#include "forms/winapi/form_windows.h"
+#include "forms/winapi/region_handle.h"
 #include "winapi.h"
 
-#include <cstdint>
-
-namespace {
-
-// The handle is the platform's number for the window, never looked into.
-forms::platform::Window* Live(HWND window) noexcept
-{
-    return forms::platform::WindowByHandle(reinterpret_cast<std::uintptr_t>(window));
-}
-
-} // namespace
+using forms::winapi::FormWindow;
 
 int SetWindowRgn(HWND window, HRGN region, BOOL)
 {
-    forms::platform::Window* live = Live(window);
-    if (!live)
+    forms::platform::Window* live = FormWindow(window);
+    if (!live || !forms::winapi::Reshape(*live, region ? &region->rects : nullptr))
         return 0;
-    try {
-        if (!live->SetShape(region ? &region->rects : nullptr))
-            return 0;
-    } catch (...) {
-        return 0;
-    }
     // The window keeps the shape itself: the region it now owns is freed at once, as nothing
     // may use it again.
     DeleteObject(region);
@@ -36,7 +21,7 @@ int SetWindowRgn(HWND window, HRGN region, BOOL)
 
 int GetWindowRgn(HWND window, HRGN copy)
 {
-    const forms::platform::Window* live = Live(window);
+    const forms::platform::Window* live = FormWindow(window);
     const forms::RegionRects* shape = live ? live->Shape() : nullptr;
     if (!shape || !copy)
         return ERROR;
@@ -45,16 +30,12 @@ int GetWindowRgn(HWND window, HRGN copy)
     } catch (...) {
         return ERROR;
     }
-    switch (copy->rects.size()) {
-    case 0: return NULLREGION;
-    case 1: return SIMPLEREGION;
-    default: return COMPLEXREGION;
-    }
+    return RegionKind(copy->rects);
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
 {
-    forms::platform::Window* live = Live(window);
+    forms::platform::Window* live = FormWindow(window);
     if (!live)
         return FALSE;
     try {
@@ -72,29 +53,13 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
 
 BOOL GetWindowRect(HWND window, RECT* rect)
 {
-    const forms::platform::Window* live = Live(window);
-    if (!live || !rect)
-        return FALSE;
-    try {
-        const forms::Rect outer = live->Outer();
-        *rect = RECT{outer.left, outer.top, outer.right, outer.bottom};
-    } catch (...) {
-        return FALSE;
-    }
-    return TRUE;
+    const forms::platform::Window* live = FormWindow(window);
+    return live && forms::winapi::OuterRect(*live, rect) ? TRUE : FALSE;
 }
 
 BOOL GetCursorPos(POINT* point)
 {
-    if (!point)
-        return FALSE;
-    try {
-        const forms::Point at = forms::platform::PointerPosition();
-        *point = POINT{at.x, at.y};
-    } catch (...) {
-        return FALSE;
-    }
-    return TRUE;
+    return forms::winapi::CursorPosition(point) ? TRUE : FALSE;
 }
 
 BOOL ReleaseCapture()
@@ -106,7 +71,7 @@ BOOL ReleaseCapture()
 LRESULT SendMessageA(HWND window, UINT message, WPARAM w, LPARAM)
 {
     if (message == WM_NCLBUTTONDOWN && w == HTCAPTION) {
-        if (forms::platform::Window* live = Live(window)) {
+        if (forms::platform::Window* live = FormWindow(window)) {
             try {
                 live->Drag();
             } catch (...) {

@@ -1,4 +1,4 @@
-#include "app/settings_place.h"
+#include "app/settings/settings_place.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/settings/commands.h"
 #include "temp_folder.h"
 
 #include "tests/utf16_le.h"

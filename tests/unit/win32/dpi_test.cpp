@@ -1,7 +1,7 @@
 // A form's window moved to a monitor of another scale: Wine cannot set up monitors of two DPIs,
 // so the system's message is sent as Windows sends it.
 #include "form_testing.h"
-#include "forms/win32/native.h"
+#include "forms/winapi/windows/region_rects.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ std::vector<forms::Rect> ScreenRegion(HWND window)
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     std::vector<forms::Rect> rects;
     if (GetWindowRgn(window, region) != ERROR)
-        rects = forms::win32::RegionRects(region);
+        rects = forms::winapi::RegionRects(region);
     DeleteObject(region);
     return rects;
 }

@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/settings/commands.h"
 #include "face/f_cursor_gaze.h"
 #include "forms/application.h"
 #include "pointer_turn.h"

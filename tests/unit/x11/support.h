@@ -8,6 +8,7 @@
 #include "forms/platform/text.h"
 #include "forms/platform/window.h"
 #include "forms/timer.h"
+#include "scoped_variable.h"
 #include "temp_folder.h"
 #include "winapi.h"
 
@@ -15,7 +16,7 @@
 
 #include "forms/x11/backend.h"
 #include "forms/image_files.h"
-#include "forms/winapi/region.h"
+#include "forms/winapi/region_handle.h"
 #include "forms/posix/resources.h"
 #include "test_connection.h"
 
@@ -71,30 +72,7 @@ inline bool Has(const std::vector<unsigned long>& items, const char* atomName)
     return std::find(items.begin(), items.end(), atom) != items.end();
 }
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~ScopedVariable() { Set(old_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value) const
-    {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
+using ::ScopedVariable;
 
 inline HRGN RegionOf(const std::vector<RECT>& rects)
 {

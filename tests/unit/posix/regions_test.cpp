@@ -1,4 +1,4 @@
-#include "forms/winapi/region.h"
+#include "forms/winapi/region_handle.h"
 #include "winapi.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "forms/region.h"
+#include "forms/region_bands.h"
 
 #include <algorithm>
 #include <cstddef>

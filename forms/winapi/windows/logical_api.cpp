@@ -1,49 +1,26 @@
-#include "api/logical.h"
+#include "logical.h"
 
-#include "forms/platform/desktop.h"
 #include "forms/platform/window.h"
 #include "forms/screen_scale.h"
-#include "native.h"
+#include "forms/winapi/form_windows.h"
+#include "region_rects.h"
 
-#include <cstdint>
 #include <vector>
 
-namespace {
-
 using forms::platform::Window;
-
-Window* FormWindow(HWND window) noexcept
-{
-    return forms::platform::WindowByHandle(reinterpret_cast<std::uintptr_t>(window));
-}
-
-} // namespace
+using forms::winapi::FormWindow;
 
 BOOL LogicalGetWindowRect(HWND window, LPRECT rect)
 {
     const Window* form = FormWindow(window);
-    if (!form || !rect)
+    if (!form)
         return GetWindowRect(window, rect);
-    try {
-        const forms::Rect outer = form->Outer();
-        *rect = RECT{outer.left, outer.top, outer.right, outer.bottom};
-    } catch (...) {
-        return FALSE;
-    }
-    return TRUE;
+    return forms::winapi::OuterRect(*form, rect) ? TRUE : FALSE;
 }
 
 BOOL LogicalGetCursorPos(LPPOINT point)
 {
-    if (!point)
-        return FALSE;
-    try {
-        const forms::Point at = forms::platform::PointerPosition();
-        *point = POINT{at.x, at.y};
-    } catch (...) {
-        return FALSE;
-    }
-    return TRUE;
+    return forms::winapi::CursorPosition(point) ? TRUE : FALSE;
 }
 
 BOOL LogicalSetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
@@ -63,13 +40,15 @@ int LogicalSetWindowRgn(HWND window, HRGN region, BOOL redraw)
     Window* form = FormWindow(window);
     if (!form)
         return SetWindowRgn(window, region, redraw);
+    std::vector<forms::Rect> rects;
     try {
-        const std::vector<forms::Rect> rects = region ? forms::win32::RegionRects(region) : std::vector<forms::Rect>();
-        if (!form->SetShape(region ? &rects : nullptr))
-            return 0;
+        if (region)
+            rects = forms::winapi::RegionRects(region);
     } catch (...) {
         return 0;
     }
+    if (!forms::winapi::Reshape(*form, region ? &rects : nullptr))
+        return 0;
     // The window keeps its shape at the screen's resolution: the region it now owns goes.
     if (region)
         DeleteObject(region);

@@ -1,4 +1,8 @@
-#include "support.h"
+#include "forms/application.h"
+#include "forms/errors.h"
+#include "scoped_variable.h"
+#include "temp_folder.h"
+#include "winapi.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +13,9 @@
 
 namespace {
 
-using x11test::ScopedVariable;
-
 TEST(UserSettingsPath, FollowsTheXdgBaseDirectoryRules)
 {
-    const std::wstring program = L"/unit_tests";  // the executable's name, in lower case
+    const std::wstring program = L"/posix_tests";  // the executable's name, in lower case
     const struct {
         const char* what;
         std::optional<std::string> config, home;

@@ -1,13 +1,19 @@
-// Text as the X11 backend converts it.
-#include "support.h"
+// Text as the Linux backends convert it, and numbers in the user's locale.
+#include "forms/numbers.h"
+#include "forms/platform/text.h"
+#include "scoped_variable.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
-using namespace x11test;
-
-// ---- Text ----
-
-TEST(X11Text, AnsiIsUtf8AndRoundTrips)
+TEST(LinuxText, AnsiIsUtf8AndRoundTrips)
 {
     using namespace std::string_literals;
     const struct {
@@ -29,7 +35,7 @@ TEST(X11Text, AnsiIsUtf8AndRoundTrips)
 
 // Each byte that does not decode stands for itself as U+DC80 to U+DCFF, as with Python's
 // surrogateescape, and turns back into the same byte: a path holding one names the same file.
-TEST(X11Text, WhatIsNoUtf8SurvivesTheRoundTripByteForByte)
+TEST(LinuxText, WhatIsNoUtf8SurvivesTheRoundTripByteForByte)
 {
     const auto escaped = [](unsigned byte) { return static_cast<wchar_t>(0xDC00 + byte); };
     const struct {
@@ -60,13 +66,13 @@ TEST(X11Text, WhatIsNoUtf8SurvivesTheRoundTripByteForByte)
     EXPECT_EQ(forms::ToAnsi(invalid), "\xef\xbf\xbdx\xef\xbf\xbd\xef\xbf\xbd");
 }
 
-TEST(X11Text, ChangingCaseLeavesTheProgramsLocale)
+TEST(LinuxText, ChangingCaseLeavesTheProgramsLocale)
 {
     EXPECT_EQ(forms::UpperCase(L"\u00e4"), L"\u00c4");
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C") << "the program's locale stays";
 }
 
-TEST(X11TextDeathTest, TheDecimalSeparatorIsTheUsersWithoutChangingTheProgramsLocale)
+TEST(LinuxTextDeathTest, TheDecimalSeparatorIsTheUsersWithoutChangingTheProgramsLocale)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EQ(forms::PathSeparator(), L'/');
@@ -76,7 +82,7 @@ TEST(X11TextDeathTest, TheDecimalSeparatorIsTheUsersWithoutChangingTheProgramsLo
     }
     // A German locale made for the test alone, where the system has what it takes; the copy of
     // the process that runs the statement finds it made.
-    const TempFolder folder(L"forms-x11-locales");
+    const TempFolder folder(L"forms-posix-locales");
     const std::string locales = forms::ToAnsi(folder.Path());
     const std::string command = "localedef -i de_DE -f UTF-8 '" + locales + "de_DE.UTF-8' >/dev/null 2>&1";
     if (!std::filesystem::exists(locales + "de_DE.UTF-8") && std::system(command.c_str()) != 0)

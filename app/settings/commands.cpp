@@ -1,5 +1,5 @@
-#include "app/commands.h"
-#include "app/settings_place.h"
+#include "app/settings/commands.h"
+#include "app/settings/settings_place.h"
 
 #include "forms/application.h"
 #include "forms/errors.h"

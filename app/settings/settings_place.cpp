@@ -1,4 +1,4 @@
-#include "app/settings_place.h"
+#include "app/settings/settings_place.h"
 
 SettingsFiles ChooseSettingsFiles(const std::wstring& beside, const std::wstring& users, bool installed,
                                   bool folderWritable, bool usersExists, bool besideExists)
