@@ -1,10 +1,12 @@
 // The settings file on the disk. A write never leaves a half-written file: it goes to a new file
 // beside the old one that then takes its place. Only a file with other hard links is written in
 // place, as Windows does, so that they all see it. Nothing waits on a file that is not a regular
-// one, and a write that fails says on stderr where and why.
+// one, and a write that fails says on stderr where and why. Links are followed by the program
+// itself, so it keeps the kernel's rule for links in shared folders itself (planted_links.h).
 #include "forms/platform/files.h"
 
 #include "forms/platform/report.h"
+#include "forms/posix/planted_links.h"
 #include "forms/posix/state.h"
 
 #include <dirent.h>
@@ -275,33 +277,8 @@ bool WriteInPlace(int fd, std::string_view bytes)
            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
-// The path a write goes to: links followed to their end, which may not exist yet. Fails with
-// errno ELOOP on a loop.
-bool FollowLinks(std::string& path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat status;
-        if (lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT || errno == ENOTDIR;
-        if (!S_ISLNK(status.st_mode))
-            return true;
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0)
-            return false;
-        if (static_cast<std::size_t>(n) >= target.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // Said on stderr: the program pays no heed to the result.
-bool Refused(const std::string& path, const char* reason) noexcept
+bool Refused(const std::string& path, const std::string& reason) noexcept
 {
     try {
         platform::Complain("cannot write " + path + ": " + reason);
@@ -315,9 +292,12 @@ bool Refused(const std::string& path, const char* reason) noexcept
 std::optional<std::string> ReadSettingsFile(const std::string& path)
 {
     try {
+        // Read through another user's link, the file would be whatever that user chose.
+        const posix::FollowedPath followed = posix::FollowPath(path);
         std::string text;
         struct stat status;
-        if (ReadWholeFile(path.c_str(), text, status) == Load::Read)
+        if (followed.planted.empty() && followed.error == 0 &&
+            ReadWholeFile(followed.path.c_str(), text, status) == Load::Read)
             return text;
     } catch (const std::bad_alloc&) {
         // The caller's default stands in for a file too large to hold.
@@ -328,9 +308,12 @@ std::optional<std::string> ReadSettingsFile(const std::string& path)
 bool RewriteSettingsFile(const std::string& file, const SettingsEdit& edit)
 {
     try {
-        std::string path = file;
-        if (!FollowLinks(path))
-            return Refused(path, std::strerror(errno));
+        const posix::FollowedPath followed = posix::FollowPath(file);
+        if (!followed.planted.empty())
+            return Refused(file, posix::PlantedReason(followed));
+        const std::string& path = followed.path;
+        if (followed.error != 0)
+            return Refused(path, std::strerror(followed.error));
         std::string text;
         struct stat status;
         const Load load = ReadWholeFile(path.c_str(), text, status);
@@ -354,6 +337,28 @@ bool RewriteSettingsFile(const std::string& file, const SettingsEdit& edit)
     } catch (const std::bad_alloc&) {
         return Refused(file, "out of memory");
     }
+}
+
+bool MakeSettingsFolder(const std::string& folder)
+{
+    try {
+        // Through another user's link the folder would be made in that user's place; the write
+        // that follows says so.
+        const posix::FollowedPath followed = posix::FollowPath(folder);
+        if (!followed.planted.empty())
+            return false;
+        if (followed.error != 0) {
+            Complain("cannot make the folder " + Failure(folder, followed.error));
+            return false;
+        }
+        if (mkdir(followed.path.c_str(), 0700) == 0)
+            return true;
+        if (errno != EEXIST)
+            Complain("cannot make the folder " + Failure(folder, errno));
+    } catch (const std::bad_alloc&) {
+        Complain("cannot make the folder " + folder + ": out of memory");
+    }
+    return false;
 }
 
 } // namespace forms::platform
