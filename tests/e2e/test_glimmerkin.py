@@ -762,21 +762,37 @@ class SingleCopy(Desktop):
         self.assertTrue(g.running() and theirs.running(), g.log() + theirs.log())
 
     @unittest.skipUnless(NATIVE, 'the Windows program keeps one copy to a session by its own means')
-    def test_a_copy_gives_way_to_a_client_that_takes_its_claim(self):
-        g = self.launch(placed_at(300, 300))
-        claim = self.x.atom(f'_{g.exe.stem.upper()}_U{os.getuid()}')
-        owner = self.x.d.get_selection_owner(claim)
-        self.assertNotEqual(owner, X.NONE, 'the running copy holds no claim on the server')
-        self.assertEqual(self.x.d.get_selection_owner(claim).get_full_property(
-            self.x.atom('_NET_WM_PID'), Xatom.CARDINAL).value[0], g.procs[0].pid)
-        taker = self.x.plain_window(0, 0, 1, 1)
-        self.addCleanup(self.x.destroy_window, taker)
-        taker.set_selection_owner(claim, X.CurrentTime)
-        self.x.d.sync()
-        g.procs[0].wait(10)
-        self.assertEqual(g.procs[0].returncode, 0, g.log())
-        self.assertIn(f'another program took over as the copy running on display {self.x.name}', g.log())
-        self.assertEqual(g.ini.read_bytes(), placed_at(300, 300).encode(), 'the settings file changed')
+    def test_a_copy_whose_claim_another_client_takes_or_destroys_ends_and_says_so(self):
+        def take(claim, owner):
+            taker = self.x.plain_window(0, 0, 1, 1)
+            taker.set_selection_owner(claim, X.CurrentTime)
+            return taker
+
+        def destroy(claim, owner):
+            owner.destroy()
+
+        for name, act, status, said in [
+                ('taken', take, 0, 'another program took over as the copy running on display {}; this one ends'),
+                ('its window destroyed', destroy, 1,
+                 'another client destroyed the window that keeps a second copy from starting on display {}')]:
+            with self.subTest(name):
+                g = self.launch(placed_at(300, 300))
+                claim = self.x.atom(f'_{g.exe.stem.upper()}_U{os.getuid()}')
+                owner = self.x.d.get_selection_owner(claim)
+                self.assertNotEqual(owner, X.NONE, 'the running copy holds no claim on the server')
+                self.assertEqual(owner.get_full_property(self.x.atom('_NET_WM_PID'), Xatom.CARDINAL).value[0],
+                                 g.procs[0].pid, 'the claim names another process')
+                taker = act(claim, owner)
+                if taker:
+                    self.addCleanup(self.x.destroy_window, taker)
+                self.x.d.sync()
+                g.procs[0].wait(10)
+                if taker:
+                    self.x.destroy_window(taker)
+                self.assertEqual(g.procs[0].returncode, status, g.log())
+                self.assertEqual(g.log(), f'glimmerkin: {said.format(self.x.name)}')
+                self.assertEqual(g.ini.read_bytes(), placed_at(300, 300).encode(), 'the settings file changed')
+                g.close()
 
 
 @unittest.skipUnless(NATIVE, 'the Windows program shows nothing and says nothing, by design')
