@@ -3,11 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <string_view>
-#include <vector>
 
 namespace forms::posix {
 
@@ -16,26 +13,9 @@ namespace {
 // The kernel's own limit on links followed in one path.
 constexpr int MostLinks = 40;
 
-std::string Join(const std::string& folder, std::string_view name)
+std::string Join(const std::string& folder, const std::string& name)
 {
-    std::string joined = folder;
-    if (joined.empty() || joined.back() != '/')
-        joined += '/';
-    return joined.append(name);
-}
-
-// The names of a path, last first, on top of what is still to walk: a link's target is walked
-// before the rest of the path it stood in.
-void PushNames(std::vector<std::string>& toWalk, std::string_view path)
-{
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start <= path.size();) {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start)
-            names.emplace_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    toWalk.insert(toWalk.end(), names.rbegin(), names.rend());
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // Up one folder from a path that holds no link, where the parent is the path without its last name.
@@ -44,11 +24,10 @@ void Up(std::string& walked)
     const std::size_t slash = walked.rfind('/');
     if (walked == "/")
         return;
-    if (walked == "." || walked == ".." || walked.substr(slash + 1) == "..") {
+    if (walked == "." || walked == ".." || walked.compare(slash + 1, std::string::npos, "..") == 0)
         walked = Join(walked, "..");
-        return;
-    }
-    walked = slash == 0 ? "/" : walked.substr(0, slash);
+    else
+        walked.resize(slash == 0 ? 1 : slash);
 }
 
 } // namespace
@@ -65,12 +44,16 @@ FollowedPath FollowPath(const std::string& path)
     if (path.empty())
         return result;
     std::string walked = path.front() == '/' ? "/" : ".";
-    std::vector<std::string> toWalk;
-    PushNames(toWalk, path);
+    // What is still to walk: a link's target goes before the rest of the path it stood in.
+    std::string rest = path;
     int links = 0;
-    while (!toWalk.empty()) {
-        const std::string name = std::move(toWalk.back());
-        toWalk.pop_back();
+    for (;;) {
+        const std::size_t start = rest.find_first_not_of('/');
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = rest.find('/', start);
+        const std::string name = rest.substr(start, end - start);
+        rest.erase(0, end);
         if (name == ".")
             continue;
         if (name == "..") {
@@ -82,24 +65,16 @@ FollowedPath FollowPath(const std::string& path)
         if (lstat(next.c_str(), &entry) != 0) {
             // Not there (yet), or below what is not a folder: the rest, as written, is for the
             // file functions to make or refuse.
-            walked = next;
-            while (!toWalk.empty()) {
-                walked = Join(walked, toWalk.back());
-                toWalk.pop_back();
-            }
+            walked = next + rest;
             break;
         }
         if (!S_ISLNK(entry.st_mode)) {
             walked = next;
             continue;
         }
-        if (++links > MostLinks) {
-            result.error = ELOOP;
-            break;
-        }
         struct stat folder {};
-        if (lstat(walked.c_str(), &folder) != 0) {
-            result.error = errno;
+        if (++links > MostLinks || lstat(walked.c_str(), &folder) != 0) {
+            result.error = links > MostLinks ? ELOOP : errno;
             break;
         }
         if (!MayFollow(geteuid(), entry.st_uid, folder.st_uid, folder.st_mode)) {
@@ -109,18 +84,14 @@ FollowedPath FollowPath(const std::string& path)
         }
         std::string target(static_cast<std::size_t>(entry.st_size > 0 ? entry.st_size : 255) + 1, '\0');
         const ssize_t n = readlink(next.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            result.error = n < 0 ? errno : ENAMETOOLONG;
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+            result.error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
             break;
         }
         target.resize(static_cast<std::size_t>(n));
-        if (target.empty()) {
-            result.error = ENOENT;
-            break;
-        }
         if (target.front() == '/')
             walked = "/";
-        PushNames(toWalk, target);
+        rest = target + rest;
     }
     result.path = std::move(walked);
     return result;
