@@ -471,6 +471,8 @@ TEST(ProfileFiles, AnotherUsersLinkInASharedFolderIsNeitherReadNorWrittenThrough
          },
          "shared/hop.ini", "", "mine.ini"},
         {"the user's own link", [me](const SharedFolder& f) { f.Link(f.victim, f.ini, me); }, "", "victim.ini"},
+        {"the user's own link, relative, up a folder and down again",
+         [me](const SharedFolder& f) { f.Link("./../shared/../victim.ini", f.ini, me); }, "", "victim.ini"},
         {"a link of the folder's owner",
          [](const SharedFolder& f) {
              ASSERT_EQ(chown(f.shared.c_str(), Nobody, Nobody), 0);
