@@ -94,8 +94,8 @@ xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t mark)
         }
         if (EventType(*event) == XCB_PROPERTY_NOTIFY && As<xcb_property_notify_event_t>(*event).window == mark)
             return As<xcb_property_notify_event_t>(*event).time;
-        // Before any window of the program's, nothing is selected that could send another: the
-        // loop takes it later.
+        // Any other event is the loop's, kept for it. Before any window of the program's is made,
+        // nothing is selected that could send a second one meanwhile.
         Backend& b = State();
         if (!b.held)
             b.held = std::move(event);
