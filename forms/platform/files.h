@@ -16,9 +16,15 @@ std::optional<std::string> ReadSettingsFile(const std::string& path);
 using SettingsEdit = std::function<std::string(std::string_view old)>;
 
 // Puts what edit makes of the file at path in its place. Links are followed to the file they
-// end at, and a file with other hard links is written in place so that they all see it; any
+// end at, but not another user's link in a folder that others may write (as /tmp), which is
+// refused and, for reading, a file not there; and a file with other hard links is written in place so that they all see it; any
 // other file is replaced whole. Nothing is written when the bytes stay the same, and no file is
 // made to hold nothing. False once stderr has said what failed.
 bool RewriteSettingsFile(const std::string& path, const SettingsEdit& edit);
+
+// Makes a folder for settings files, for the user alone, with links followed as above. False
+// when it is there already or cannot be made, the latter said on stderr; through a link that is
+// not followed, false and nothing said: the write into it says why.
+bool MakeSettingsFolder(const std::string& folder);
 
 } // namespace forms::platform

@@ -6,8 +6,9 @@ namespace forms::platform {
 
 // The executable's full path; raises forms::Error when the system cannot tell.
 std::wstring ExecutableFile();
-// True when another copy of this program holds the session's lock already; this copy then holds
-// none. Asked once a run. Raises forms::Error when it cannot tell.
+// True when another copy of this program runs already for this user in this session (on Windows
+// the session, natively the X server); this copy then makes no claim of its own, and the other
+// keeps it until it ends, however it ends. Asked once a run. Raises forms::Error when it cannot tell.
 bool AnotherCopyRuns();
 // Whether the user may create files in the folder.
 bool FolderWritable(const std::wstring& folder);

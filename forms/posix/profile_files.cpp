@@ -1,16 +1,20 @@
 // The settings file on the disk. A write never leaves a half-written file: it goes to a new file
 // beside the old one that then takes its place. Only a file with other hard links is written in
 // place, as Windows does, so that they all see it. Nothing waits on a file that is not a regular
-// one, and a write that fails says on stderr where and why.
+// one, and a write that fails says on stderr where and why. Links are followed by the program
+// itself, so it keeps the kernel's rule for links in shared folders itself (planted_links.h).
 #include "forms/platform/files.h"
 
 #include "forms/platform/report.h"
+#include "forms/posix/planted_links.h"
 #include "forms/posix/state.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +34,14 @@ enum class Load { Read, Missing, Failed };
 
 // Opens what may not be a regular file without waiting on it (a FIFO, a terminal) and reads
 // only a regular one; anything else fails, with errno saying why.
-Load ReadWholeFile(const char* path, std::string& text, struct stat& status)
+Load ReadWholeFile(int folder, const char* name, std::string& text, struct stat& status)
 {
-    if (stat(path, &status) != 0)
+    if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Load::Missing : Load::Failed;
     errno = EINVAL;
     if (!S_ISREG(status.st_mode))
         return Load::Failed;
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? Load::Missing : Load::Failed;
     Load result = Load::Read;
@@ -117,16 +121,37 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string NameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The folder of a path whose links were followed, as a descriptor that the file functions work
+// in: a link put on the way since is refused (ELOOP), not followed. Kernels before 5.6 open it
+// as any path.
+int OpenFolder(const std::string& path)
+{
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, FolderOf(path).c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return static_cast<int>(fd);
+    return open(FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The temporaries a write names "file.~PID-N" while it makes them: those of writers that are
 // no longer running, killed halfway, go.
-void SweepTemporaries(const std::string& path)
+void SweepTemporaries(int folder, const std::string& file)
 {
-    const std::string folder = FolderOf(path);
-    const std::size_t slash = path.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".~";
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+    const std::string prefix = file + ".~";
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        if (listed >= 0)
+            close(listed);
         return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.substr(0, prefix.size()) != prefix)
@@ -151,18 +176,18 @@ bool FillFile(int fd, std::string_view bytes, const struct stat* old, mode_t mod
     return (old == nullptr || fchmod(fd, mode) == 0) && WriteAll(fd, bytes) && fsync(fd) == 0;
 }
 
-std::string NextTemporary(const std::string& path)
+std::string NextTemporary(const std::string& file)
 {
-    return path + ".~" + std::to_string(getpid()) + "-" + std::to_string(++posix::TheState().temporaries);
+    return file + ".~" + std::to_string(getpid()) + "-" + std::to_string(++posix::TheState().temporaries);
 }
 
 // The new file made without a name, which a crash leaves nowhere, and named only once it is
 // complete. Empty on failure; `unsupported` says whether the file system or /proc lacks what
 // this needs.
-std::string UnnamedThenLinked(const std::string& path, std::string_view bytes, const struct stat* old,
+std::string UnnamedThenLinked(int folder, const std::string& file, std::string_view bytes, const struct stat* old,
                               mode_t mode, bool& unsupported)
 {
-    Descriptor fd(open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    Descriptor fd(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     if (fd.Get() < 0) {
         unsupported = true;
         return {};
@@ -171,11 +196,11 @@ std::string UnnamedThenLinked(const std::string& path, std::string_view bytes, c
         return {};
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = NextTemporary(path);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const std::string temporary = NextTemporary(file);
+        if (linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             if (fd.Close())
                 return temporary;
-            unlink(temporary.c_str());
+            unlinkat(folder, temporary.c_str(), 0);
             return {};
         }
         if (errno != EEXIST) {
@@ -188,22 +213,23 @@ std::string UnnamedThenLinked(const std::string& path, std::string_view bytes, c
 
 // The new file under a temporary name from the start. Our own names rather than mkstemp's,
 // so that open applies the umask to a new file's mode.
-std::string NamedFromTheStart(const std::string& path, std::string_view bytes, const struct stat* old, mode_t mode)
+std::string NamedFromTheStart(int folder, const std::string& file, std::string_view bytes, const struct stat* old,
+                              mode_t mode)
 {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = NextTemporary(path);
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        temporary = NextTemporary(file);
+        fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST)
             return {};
     }
     if (fd < 0)
         return {};
-    Descriptor file(fd);
-    if (!FillFile(fd, bytes, old, mode) || !file.Close()) {
+    Descriptor written(fd);
+    if (!FillFile(fd, bytes, old, mode) || !written.Close()) {
         const int error = errno;
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         errno = error;
         return {};
     }
@@ -215,24 +241,24 @@ std::string NamedFromTheStart(const std::string& path, std::string_view bytes, c
 // full disk leaves the old file as it was. The new file gets the old one's permissions, or, when
 // there was none, the usual ones for a new file (0666 less the umask). Where the new file cannot
 // be made without a name, a write cut short leaves its temporary, which the next one clears.
-bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* old)
+bool ReplaceFile(int folder, const std::string& file, std::string_view bytes, const struct stat* old)
 {
     const mode_t mode = old != nullptr ? old->st_mode & 07777 : 0666;
-    SweepTemporaries(path);
+    SweepTemporaries(folder, file);
     bool unsupported = false;
-    std::string temporary = UnnamedThenLinked(path, bytes, old, mode, unsupported);
+    std::string temporary = UnnamedThenLinked(folder, file, bytes, old, mode, unsupported);
     if (temporary.empty() && unsupported)
-        temporary = NamedFromTheStart(path, bytes, old, mode);
+        temporary = NamedFromTheStart(folder, file, bytes, old, mode);
     if (temporary.empty())
         return false;
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
+    if (renameat(folder, temporary.c_str(), folder, file.c_str()) != 0) {
         const int error = errno;
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         errno = error;
         return false;
     }
     // Makes the new name last too; the data is safe already, so a failure here changes nothing.
-    const int folderFd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         fsync(folderFd);
         close(folderFd);
@@ -275,33 +301,8 @@ bool WriteInPlace(int fd, std::string_view bytes)
            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
-// The path a write goes to: links followed to their end, which may not exist yet. Fails with
-// errno ELOOP on a loop.
-bool FollowLinks(std::string& path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat status;
-        if (lstat(path.c_str(), &status) != 0)
-            return errno == ENOENT || errno == ENOTDIR;
-        if (!S_ISLNK(status.st_mode))
-            return true;
-        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0)
-            return false;
-        if (static_cast<std::size_t>(n) >= target.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-    }
-    errno = ELOOP;
-    return false;
-}
-
 // Said on stderr: the program pays no heed to the result.
-bool Refused(const std::string& path, const char* reason) noexcept
+bool Refused(const std::string& path, const std::string& reason) noexcept
 {
     try {
         platform::Complain("cannot write " + path + ": " + reason);
@@ -315,9 +316,14 @@ bool Refused(const std::string& path, const char* reason) noexcept
 std::optional<std::string> ReadSettingsFile(const std::string& path)
 {
     try {
+        // Read through another user's link, the file would be whatever that user chose.
+        const posix::FollowedPath followed = posix::FollowPath(path);
+        if (!followed.planted.empty() || followed.error != 0)
+            return std::nullopt;
+        const Descriptor folder(OpenFolder(followed.path));
         std::string text;
         struct stat status;
-        if (ReadWholeFile(path.c_str(), text, status) == Load::Read)
+        if (folder.Get() >= 0 && ReadWholeFile(folder.Get(), NameOf(followed.path).c_str(), text, status) == Load::Read)
             return text;
     } catch (const std::bad_alloc&) {
         // The caller's default stands in for a file too large to hold.
@@ -328,32 +334,66 @@ std::optional<std::string> ReadSettingsFile(const std::string& path)
 bool RewriteSettingsFile(const std::string& file, const SettingsEdit& edit)
 {
     try {
-        std::string path = file;
-        if (!FollowLinks(path))
-            return Refused(path, std::strerror(errno));
+        const posix::FollowedPath followed = posix::FollowPath(file);
+        if (!followed.planted.empty())
+            return Refused(file, posix::PlantedReason(followed));
+        const std::string& path = followed.path;
+        if (followed.error != 0)
+            return Refused(path, std::strerror(followed.error));
+        const Descriptor folder(OpenFolder(path));
+        // A folder not there holds no file: that is a failure only once there is one to write.
+        const int missingFolder = folder.Get() < 0 ? errno : 0;
+        if (missingFolder != 0 && missingFolder != ENOENT && missingFolder != ENOTDIR)
+            return Refused(path, std::strerror(missingFolder));
+        const std::string name = NameOf(path);
         std::string text;
         struct stat status;
-        const Load load = ReadWholeFile(path.c_str(), text, status);
+        const Load load = missingFolder != 0 ? Load::Missing : ReadWholeFile(folder.Get(), name.c_str(), text, status);
         if (load == Load::Failed)
             return Refused(path, errno == EINVAL ? "not a regular file" : std::strerror(errno));
         const std::string result = edit(text);
         if (result == text && (load == Load::Read || result.empty()))
             return true;
+        if (missingFolder != 0)
+            return Refused(path, std::strerror(missingFolder));
         if (load == Load::Read) {
             // As with Windows, a file the user may not write is refused, whatever its folder allows.
-            Descriptor fd(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            Descriptor fd(openat(folder.Get(), name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
             if (fd.Get() < 0)
                 return Refused(path, std::strerror(errno));
             // Another name of the file sees the change, as with Windows.
             if (status.st_nlink > 1)
                 return (WriteInPlace(fd.Get(), result) && fd.Close()) || Refused(path, std::strerror(errno));
         }
-        if (!ReplaceFile(path, result, load == Load::Read ? &status : nullptr))
+        if (!ReplaceFile(folder.Get(), name, result, load == Load::Read ? &status : nullptr))
             return Refused(path, std::strerror(errno));
         return true;
     } catch (const std::bad_alloc&) {
         return Refused(file, "out of memory");
     }
+}
+
+bool MakeSettingsFolder(const std::string& folder)
+{
+    try {
+        // Through another user's link the folder would be made in that user's place; the write
+        // that follows says so.
+        const posix::FollowedPath followed = posix::FollowPath(folder);
+        if (!followed.planted.empty())
+            return false;
+        if (followed.error != 0) {
+            Complain("cannot make the folder " + Failure(folder, followed.error));
+            return false;
+        }
+        const Descriptor parent(OpenFolder(followed.path));
+        if (parent.Get() >= 0 && mkdirat(parent.Get(), NameOf(followed.path).c_str(), 0700) == 0)
+            return true;
+        if (errno != EEXIST)
+            Complain("cannot make the folder " + Failure(folder, errno));
+    } catch (const std::bad_alloc&) {
+        Complain("cannot make the folder " + folder + ": out of memory");
+    }
+    return false;
 }
 
 } // namespace forms::platform

@@ -3,9 +3,8 @@
 #include "winapi.h"
 
 #include "forms/platform/events.h"
-#include "forms/platform/report.h"
+#include "forms/platform/files.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +27,5 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
     forms::platform::NoteAction();
     if (path == nullptr)
         return FALSE;
-    if (mkdir(path, 0700) == 0)
-        return TRUE;
-    if (errno != EEXIST)
-        forms::platform::Complain("cannot make the folder " + forms::platform::Failure(path, errno));
-    return FALSE;
+    return forms::platform::MakeSettingsFolder(path) ? TRUE : FALSE;
 }

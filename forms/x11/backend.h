@@ -195,6 +195,10 @@ struct Backend {
     std::int32_t handlerScopes = 0;
     std::vector<std::unique_ptr<FormWindow>> retired;
 
+    // The window that owns the selection of the running copy, and the selection (single_copy.cpp).
+    xcb_window_t copyMark = XCB_WINDOW_NONE;
+    xcb_atom_t copySelection = XCB_ATOM_NONE;
+
     // The windows there are now, in the order they were made (windows.cpp).
     std::vector<WindowRecord*> windows;
     std::uintptr_t lastHandle = 0;
@@ -327,6 +331,12 @@ std::optional<Clock::time_point> AheadDue() noexcept;
 // The pending question's answer, if it has come or, with `wait`, once it comes; then nothing is
 // pending. Nothing while it is held, or when the question failed.
 std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept;
+
+// single_copy.cpp
+// An event for the window that marks the running copy: another client taking its selection or
+// destroying the window ends the program; a request for the selection is refused. False for any
+// other event.
+bool HandleSingleCopyEvent(const xcb_generic_event_t& event);
 
 // event_loop.cpp
 // Something was done that a resting timer's tick would not do again.

@@ -14,6 +14,7 @@ import contextlib
 import fcntl
 import math
 import os
+import pwd
 import shutil
 import socket
 import sys
@@ -737,6 +738,75 @@ class SingleCopy(Desktop):
         self.assertEyesToward(g, (0, where[1] + 93))
         self.assertEyesToward(g, (SCREEN[0] - 1, where[1] + 93))
 
+    @unittest.skipUnless(NATIVE, 'Windows keeps its own session: the environment names no folder there')
+    def test_one_copy_whatever_the_environment_says(self):
+        places = Path(tempfile.mkdtemp(prefix=f'glimmerkin-{os.getpid()}-'))
+        self.addCleanup(lambda: subprocess_rm(places))
+        for name in ('runtime', 'other-runtime', 'tmp'):
+            (places / name).mkdir(mode=0o700)
+        g = xh.Glimmerkin(self.x)
+        self.addCleanup(g.close)
+        g.start(env={'XDG_RUNTIME_DIR': str(places / 'runtime')})
+        g.wait_window()
+        for name, env in [
+                ('without XDG_RUNTIME_DIR', {'XDG_RUNTIME_DIR': None}),
+                ('without it, another TMPDIR', {'XDG_RUNTIME_DIR': None, 'TMPDIR': str(places / 'tmp')}),
+                ('another runtime folder', {'XDG_RUNTIME_DIR': str(places / 'other-runtime')}),
+                ('no folder named at all', {'XDG_RUNTIME_DIR': None, 'TMPDIR': None, 'HOME': None})]:
+            with self.subTest(name):
+                second = g.start(env=env)
+                second.wait(10)
+                self.assertEqual(second.returncode, 0, g.log())
+                self.assertEqual(len(g.windows()), 1, 'a second face appeared')
+                self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
+        self.assertEqual(g.log().count(f'another copy is already running on display {self.x.name}'), 4,
+                         g.log())
+
+    @unittest.skipUnless(NATIVE and ROOT_USER, 'another user is made only by root; '
+                         'the Windows program keeps one copy to each login session')
+    def test_another_users_copy_runs_beside(self):
+        g = self.launch(placed_at(100, 300))
+        theirs = xh.Glimmerkin(self.x, ini=placed_at(700, 300))
+        self.addCleanup(theirs.close)
+        os.chown(theirs.folder, ORDINARY, ORDINARY)
+        os.chown(theirs.ini, ORDINARY, ORDINARY)
+        theirs.start(ordinary_user=True)
+        theirs.wait_window()
+        self.assertTrue(g.running() and theirs.running(), g.log() + theirs.log())
+
+    @unittest.skipUnless(NATIVE, 'the Windows program keeps one copy to a session by its own means')
+    def test_a_copy_whose_claim_another_client_takes_or_destroys_ends_and_says_so(self):
+        def take(claim, owner):
+            taker = self.x.plain_window(0, 0, 1, 1)
+            taker.set_selection_owner(claim, X.CurrentTime)
+            return taker
+
+        def destroy(claim, owner):
+            owner.destroy()
+
+        for name, act, status, said in [
+                ('taken', take, 0, 'another program took over as the copy running on display {}; this one ends'),
+                ('its window destroyed', destroy, 1,
+                 'another client destroyed the window that keeps a second copy from starting on display {}')]:
+            with self.subTest(name):
+                g = self.launch(placed_at(300, 300))
+                claim = self.x.atom(f'_{g.exe.stem.upper()}_U{os.getuid()}')
+                owner = self.x.d.get_selection_owner(claim)
+                self.assertNotEqual(owner, X.NONE, 'the running copy holds no claim on the server')
+                self.assertEqual(owner.get_full_property(self.x.atom('_NET_WM_PID'), Xatom.CARDINAL).value[0],
+                                 g.procs[0].pid, 'the claim names another process')
+                taker = act(claim, owner)
+                if taker:
+                    self.addCleanup(self.x.destroy_window, taker)
+                self.x.d.sync()
+                g.procs[0].wait(10)
+                if taker:
+                    self.x.destroy_window(taker)
+                self.assertEqual(g.procs[0].returncode, status, g.log())
+                self.assertEqual(g.log(), f'glimmerkin: {said.format(self.x.name)}')
+                self.assertEqual(g.ini.read_bytes(), placed_at(300, 300).encode(), 'the settings file changed')
+                g.close()
+
 
 @unittest.skipUnless(NATIVE, 'the Windows program shows nothing and says nothing, by design')
 class StartUp(Desktop):
@@ -767,8 +837,26 @@ class StartUp(Desktop):
         return f'forms-instance-{name}-{self.x.name}.lock'
 
     def test_a_start_that_cannot_go_on_says_why_and_fails(self):
-        fallback = f'glimmerkin-{ORDINARY}'
         nowhere = unused_display()
+        cases = [
+            # name, the setting, what stderr says
+            ('no display', {'DISPLAY': None}, 'cannot open the X display: DISPLAY is not set'),
+            ('a display without a server', {'DISPLAY': f':{nowhere}'}, f'cannot open the X display :{nowhere}'),
+        ]
+        for name, setting, said in cases:
+            with self.subTest(name):
+                base, runtime, tmp, env = self.places()
+                g = self.program()
+                proc = g.start(env=dict(env, **setting), ordinary_user=True)
+                proc.wait(20)
+                self.assertEqual(proc.returncode, 1, g.log())
+                self.assertEqual(g.windows(), [])
+                self.assertIn(said, g.log())
+
+    def test_what_others_put_in_the_runtime_and_temporary_folders_has_no_say(self):
+        """One copy runs whatever the folders hold: it keeps nothing there, and
+        follows nothing that another user put there."""
+        fallback = f'glimmerkin-{ORDINARY}'
 
         def others_folder(base, runtime, tmp):
             (tmp / fallback).mkdir(mode=0o700)  # ours, as root
@@ -790,35 +878,6 @@ class StartUp(Desktop):
             os.symlink(base / 'elsewhere.lock', runtime / self.lock_name())
             return {}
 
-        cases = [
-            # name, the setting, what stderr says
-            ('no display', lambda *_: {'DISPLAY': None},
-             lambda *_: ['cannot open the X display: DISPLAY is not set']),
-            ('a display without a server', lambda *_: {'DISPLAY': f':{nowhere}'},
-             lambda *_: [f'cannot open the X display :{nowhere}']),
-            ('the fallback folder a link', linked_folder,
-             lambda b, r, t: [f'{t / fallback}: a symbolic link, not a folder']),
-            ('the fallback folder writable by all', open_folder,
-             lambda b, r, t: [f'{t / fallback}: writable by others (mode 0777)']),
-            ('the lock a link', linked_lock,
-             lambda b, r, t: [f'{r / self.lock_name()}: a symbolic link, not the lock']),
-        ]
-        if ROOT_USER:
-            cases.append(('the fallback folder another user\'s', others_folder,
-                          lambda b, r, t: [f'{t / fallback}: owned by user 0, not by this user '
-                                           f'({ORDINARY})']))
-        for name, setting, said in cases:
-            with self.subTest(name):
-                base, runtime, tmp, env = self.places()
-                g = self.program()
-                proc = g.start(env=dict(env, **setting(base, runtime, tmp)), ordinary_user=True)
-                proc.wait(20)
-                self.assertEqual(proc.returncode, 1, g.log())
-                self.assertEqual(g.windows(), [])
-                for text in said(base, runtime, tmp):
-                    self.assertIn(text, g.log())
-
-    def test_a_runtime_folder_that_cannot_hold_the_lock_gives_way_to_one_that_can(self):
         def missing(base, runtime, tmp):
             return {'XDG_RUNTIME_DIR': str(base / 'gone')}
 
@@ -834,16 +893,28 @@ class StartUp(Desktop):
             fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
             return {}
 
-        for name, setting in [('missing', missing), ('not writable', not_writable),
-                              ("open to others, with another's lock", others_lock_in_an_open_folder)]:
+        cases = [('the fallback folder a link', linked_folder),
+                 ('the fallback folder writable by all', open_folder),
+                 ('the lock a link', linked_lock), ('the runtime folder missing', missing),
+                 ('the runtime folder not writable', not_writable),
+                 ("the runtime folder open to others, with another's lock", others_lock_in_an_open_folder)]
+        if ROOT_USER:
+            cases.append(("the fallback folder another user's", others_folder))
+        for name, setting in cases:
             with self.subTest(name):
                 base, runtime, tmp, env = self.places()
+                env = dict(env, **setting(base, runtime, tmp))
+                before = sorted(str(p.relative_to(base)) for p in base.rglob('*'))
                 g = self.program()
-                g.start(env=dict(env, **setting(base, runtime, tmp)), ordinary_user=True)
-                g.wait_window()
-                self.assertEqual(g.position(), TOP_CENTRE)
-                self.assertEqual(g.log(), '', 'a start that went well says nothing')
-                g.close()
+                try:
+                    g.start(env=env, ordinary_user=True)
+                    g.wait_window()
+                    self.assertEqual(g.position(), TOP_CENTRE)
+                    self.assertEqual(g.log(), '', 'a start that went well says nothing')
+                    after = sorted(str(p.relative_to(base)) for p in base.rglob('*'))
+                    self.assertEqual(after, before, 'the start left something in the folders')
+                finally:
+                    g.close()
 
     def test_one_copy_per_display_not_per_user(self):
         base, runtime, tmp, env = self.places()
@@ -940,6 +1011,57 @@ class StartUp(Desktop):
                 self.assertEqual(g.ini.read_bytes() if g.ini.is_file() else None, before)
                 g.folder.chmod(0o755)
 
+    @unittest.skipUnless(ROOT_USER, 'the other user is made only by root')
+    def test_another_users_link_in_a_shared_folder_is_neither_read_nor_written_through(self):
+        """A folder that others may write, as /tmp: another user plants the
+        settings file, or the user's settings folder, as a link to a file or a
+        folder of the user's own."""
+        planter = throwaway_user()
+
+        def planted_file(g, base, env):
+            # A portable copy in the shared folder: its settings file beside it.
+            g.folder.chmod(0o1777)
+            os.symlink(base / 'victim' / 'glimmerkin.ini', g.ini)
+            os.lchown(g.ini, planter, planter)
+            return g.ini, g.ini
+
+        def planted_folder(g, base, env):
+            # A copy that may not write beside itself keeps the user's settings folder in a
+            # shared XDG_CONFIG_HOME.
+            g.folder.chmod(0o555)
+            shared = base / 'shared'
+            shared.mkdir()
+            shared.chmod(0o1777)
+            env['XDG_CONFIG_HOME'] = str(shared)
+            folder = shared / 'glimmerkin'
+            os.symlink(base / 'victim', folder)
+            os.lchown(folder, planter, planter)
+            return folder / 'glimmerkin.ini', folder
+
+        for name, plant in [('the settings file', planted_file), ('the settings folder', planted_folder)]:
+            with self.subTest(name):
+                base, runtime, tmp, env = self.places()
+                victim = base / 'victim'
+                victim.mkdir(mode=0o755)
+                os.chown(victim, ORDINARY, ORDINARY)
+                (victim / 'glimmerkin.ini').write_bytes(placed_at(321, 123).encode())
+                os.chown(victim / 'glimmerkin.ini', ORDINARY, ORDINARY)
+                g = self.program()
+                ini, link = plant(g, base, env)
+                g.start(env=env, ordinary_user=True)
+                g.wait_window(timeout=20)
+                self.assertEqual(g.position(), TOP_CENTRE, 'the planted file was read')
+                self.double_click(g)
+                g.procs[0].wait(5)
+                self.assertEqual(g.procs[0].returncode, 1, g.log())
+                self.assertIn(f"cannot write {ini}: will not write through another user's link, {link} "
+                              f"(user {planter}'s, in a folder that others may write)", g.log())
+                self.assertEqual(len(g.log().splitlines()), 1, g.log())
+                self.assertEqual((victim / 'glimmerkin.ini').read_bytes(), placed_at(321, 123).encode())
+                self.assertEqual(sorted(os.listdir(victim)), ['glimmerkin.ini'])
+                self.assertTrue(link.is_symlink())
+                g.folder.chmod(0o755)
+
     def test_a_program_path_too_long_to_read_starts_at_top_centre_and_says_so(self):
         g = xh.Glimmerkin(self.x)
         self.addCleanup(g.close)
@@ -1003,6 +1125,19 @@ def silent_display():
         silent.listen(5)
         return number, silent
     raise RuntimeError('no display number free for a silent server')
+
+
+def throwaway_user():
+    """A user id that no account has: the owner of what "another user" plants."""
+    return next(uid for uid in range(4711, 65000) if not _has_account(uid))
+
+
+def _has_account(uid):
+    try:
+        pwd.getpwuid(uid)
+        return True
+    except KeyError:
+        return False
 
 
 def subprocess_rm(path):

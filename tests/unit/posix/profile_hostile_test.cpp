@@ -1,3 +1,4 @@
+#include "forms/posix/planted_links.h"
 #include "temp_folder.h"
 #include "winapi.h"
 
@@ -387,3 +388,154 @@ TEST(ProfileFiles, WritersKilledHalfwayLeaveNoTemporaryBehind)
 }
 
 } // namespace
+
+namespace links {
+
+// The kernel's rule for links in shared folders, which the program keeps itself.
+TEST(ProfileFiles, ALinkInAFolderAnyoneMayWriteIsFollowedOnlyForItsOwnerOrTheFoldersOwner)
+{
+    constexpr uid_t me = 1000, other = 1001, third = 1002;
+    const struct {
+        const char* what;
+        uid_t follower, link, folderOwner;
+        mode_t folderMode;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky folder anyone may write, as /tmp", me, other, 0, 01777, false},
+        {"...also in a folder of the follower's own", me, other, me, 01777, false},
+        {"...and for root too", 0, other, third, 01777, false},
+        {"the follower's own link there", me, me, 0, 01777, true},
+        {"the folder's owner's link there", me, other, other, 01777, true},
+        {"a folder anyone may write, not sticky", me, other, 0, 0777, true},
+        {"a sticky folder only its group may write", me, other, 0, 01775 & ~S_IWOTH, true},
+        {"an ordinary folder", me, other, other, 0755, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(forms::posix::MayFollow(c.follower, c.link, c.folderOwner, c.folderMode), c.followed) << c.what;
+}
+
+constexpr uid_t Nobody = 65534;
+
+// A folder as /tmp is: sticky, and anyone may write to it. Links that the test makes are
+// another user's, or the folder's owner's, as it chooses: which needs root.
+struct SharedFolder {
+    Folder folder;
+    std::string shared = folder.At("shared");
+    std::string victim = folder.At("victim.ini");  // the user's own, not to be touched
+    std::string ini = shared + "/Glimmerkin.ini";
+
+    SharedFolder()
+    {
+        mkdir(shared.c_str(), 0755);
+        chmod(shared.c_str(), 01777);
+        chmod(folder.path.c_str(), 0755);
+        folder.Put("victim.ini", "[s]\r\nk=victim\r\n");
+    }
+    void Link(const std::string& target, const std::string& at, uid_t owner) const
+    {
+        ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+        ASSERT_EQ(lchown(at.c_str(), owner, owner), 0) << at;
+    }
+};
+
+std::string ReadK(const std::string& ini)
+{
+    char buffer[32] = "#";
+    GetPrivateProfileStringA("s", "k", "absent", buffer, sizeof buffer, ini.c_str());
+    return buffer;
+}
+
+TEST(ProfileFiles, AnotherUsersLinkInASharedFolderIsNeitherReadNorWrittenThrough)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "a link of another user's can be made only by root; ctest runs this as root too";
+    const uid_t me = geteuid();
+    const struct {
+        const char* what;
+        std::function<void(const SharedFolder&)> plant;
+        std::string planted;  // the link refused, relative to the test's folder; empty: followed
+        std::string through;  // where the value is read and written when followed
+        std::string ini = "shared/Glimmerkin.ini";  // what the program is given
+    } cases[] = {
+        {"the settings file another user's link",
+         [](const SharedFolder& f) { f.Link(f.victim, f.ini, Nobody); }, "shared/Glimmerkin.ini", ""},
+        {"the settings folder another user's link",
+         [](const SharedFolder& f) {
+             f.Link(f.folder.path, f.shared + "/settings", Nobody);
+         },
+         "shared/settings", "", "shared/settings/victim.ini"},
+        {"a chain of links: one of the user's own, then another user's in the shared folder",
+         [](const SharedFolder& f) {
+             f.Link(f.victim, f.shared + "/hop.ini", Nobody);
+             ASSERT_EQ(symlink((f.shared + "/hop.ini").c_str(), f.folder.At("mine.ini").c_str()), 0);
+         },
+         "shared/hop.ini", "", "mine.ini"},
+        {"the user's own link", [me](const SharedFolder& f) { f.Link(f.victim, f.ini, me); }, "", "victim.ini"},
+        {"the user's own link, relative, up a folder and down again",
+         [me](const SharedFolder& f) { f.Link("./../shared/../victim.ini", f.ini, me); }, "", "victim.ini"},
+        {"a link of the folder's owner",
+         [](const SharedFolder& f) {
+             ASSERT_EQ(chown(f.shared.c_str(), Nobody, Nobody), 0);
+             f.Link(f.victim, f.ini, Nobody);
+         },
+         "", "victim.ini"},
+        {"another user's link in a folder that is not sticky",
+         [](const SharedFolder& f) {
+             ASSERT_EQ(chmod(f.shared.c_str(), 0777), 0);
+             f.Link(f.victim, f.ini, Nobody);
+         },
+         "", "victim.ini"},
+        {"another user's link, reached through the user's own in the shared folder, in a folder not shared",
+         [me](const SharedFolder& f) {
+             ASSERT_EQ(mkdir(f.folder.At("plain").c_str(), 0755), 0);
+             f.Link(f.victim, f.folder.At("plain/theirs.ini"), Nobody);
+             f.Link(f.folder.At("plain/theirs.ini"), f.ini, me);
+         },
+         "", "victim.ini"},
+    };
+    for (const auto& c : cases) {
+        const SharedFolder f;
+        c.plant(f);
+        const std::string ini = f.folder.At(c.ini);
+        EXPECT_EQ(ReadK(ini), c.planted.empty() ? "victim" : "absent") << c.what;
+        testing::internal::CaptureStderr();
+        const BOOL written = WritePrivateProfileStringA("s", "k", "2", ini.c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.planted.empty()) {
+            EXPECT_TRUE(written) << c.what;
+            EXPECT_EQ(f.folder.Contents(c.through), Written) << c.what;
+            EXPECT_EQ(said, "") << c.what;
+        } else {
+            EXPECT_FALSE(written) << c.what;
+            EXPECT_EQ(f.folder.Contents("victim.ini"), "[s]\r\nk=victim\r\n") << c.what;
+            EXPECT_NE(said.find("cannot write " + ini + ": will not write through another user's link, " +
+                                f.folder.At(c.planted) + " (user 65534's, in a folder that others may write)\n"),
+                      std::string::npos)
+                << c.what << ": " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        }
+        const std::string link = c.planted.empty() ? c.ini : c.planted;
+        struct stat status {};
+        EXPECT_EQ(lstat(f.folder.At(link).c_str(), &status), 0) << c.what;
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << c.what << ": the link was replaced";
+    }
+}
+
+TEST(ProfileFiles, NoFolderIsMadeThroughAnotherUsersLink)
+{
+    if (!IsRoot())
+        GTEST_SKIP() << "a link of another user's can be made only by root; ctest runs this as root too";
+    const SharedFolder f;
+    ASSERT_EQ(mkdir(f.folder.At("theirs").c_str(), 0777), 0);
+    f.Link(f.folder.At("theirs"), f.shared + "/config", Nobody);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CreateDirectoryA((f.shared + "/config/glimmerkin").c_str(), nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the write that follows says why";
+    EXPECT_FALSE(fs::exists(f.folder.At("theirs/glimmerkin")));
+    // Through the user's own link, as before.
+    ASSERT_EQ(symlink(f.folder.At("theirs").c_str(), (f.shared + "/mine").c_str()), 0);
+    EXPECT_TRUE(CreateDirectoryA((f.shared + "/mine/glimmerkin").c_str(), nullptr));
+    EXPECT_TRUE(fs::is_directory(f.folder.At("theirs/glimmerkin")));
+}
+
+} // namespace links

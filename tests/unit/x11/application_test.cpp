@@ -16,11 +16,11 @@ struct Report {
     std::string path, exeName, prevInstance;
 };
 
-// Runs `exe` as a probe with the environment changed as given.
-Report RunProbe(const std::string& exe, const std::vector<std::pair<std::string, std::optional<std::string>>>& changes = {})
+using Changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// A probe of `exe` started with the environment changed as given; it reports to `file`.
+pid_t StartProbe(const std::string& exe, const std::string& file, const Changes& changes)
 {
-    const TempFolder folder;
-    const std::string file = forms::ToAnsi(folder.File(L"report.txt"));
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v) {
         const std::string variable = *v;
@@ -41,11 +41,13 @@ Report RunProbe(const std::string& exe, const std::vector<std::pair<std::string,
     pid_t pid = 0;
     if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
         ADD_FAILURE() << "cannot start " << exe;
-        return {};
+        return 0;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe failed";
+    return pid;
+}
+
+Report ReadReport(const std::string& file)
+{
     const std::string text = ReadFileBytes(forms::FromAnsi(file));
     const std::size_t first = text.find('\n'), second = text.find('\n', first + 1);
     if (second == std::string::npos) {
@@ -55,6 +57,55 @@ Report RunProbe(const std::string& exe, const std::vector<std::pair<std::string,
     const std::size_t third = text.find('\n', second + 1);
     return {text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1, third - second - 1)};
 }
+
+// Runs `exe` as a probe with the environment changed as given.
+Report RunProbe(const std::string& exe, const Changes& changes = {})
+{
+    const TempFolder folder;
+    const std::string file = forms::ToAnsi(folder.File(L"report.txt"));
+    const pid_t pid = StartProbe(exe, file, changes);
+    if (pid == 0)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe failed";
+    return ReadReport(file);
+}
+
+// A probe that stays running once it has reported, until the object goes.
+class StayingProbe {
+public:
+    StayingProbe(const std::string& exe, const Changes& changes)
+    {
+        Changes staying = changes;
+        staying.emplace_back(ProbeStaysVariable, "1");
+        pid_ = StartProbe(exe, file_, staying);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ != 0 && !FileExists(forms::FromAnsi(file_)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        report_ = FileExists(forms::FromAnsi(file_)) ? ReadReport(file_) : Report{};
+    }
+    ~StayingProbe() { End(); }
+    StayingProbe(const StayingProbe&) = delete;
+    StayingProbe& operator=(const StayingProbe&) = delete;
+
+    const Report& Said() const { return report_; }
+    // Killed, as a program may be: nothing of its own has a say in what it leaves.
+    void End()
+    {
+        if (pid_ == 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    TempFolder folder_;
+    std::string file_ = forms::ToAnsi(folder_.File(L"report.txt"));
+    pid_t pid_ = 0;
+    Report report_;
+};
 
 // A copy of this program under another path: a hard link where it can be, else a copy.
 void PlaceCopy(const std::filesystem::path& copy)
@@ -89,46 +140,67 @@ TEST(X11Application, PathAndEXENameComeFromTheExecutablesOwnPath)
     EXPECT_EQ(forms::ToAnsi(forms::App.EXEName()), self.substr(self.rfind('/') + 1)) << "no extension to drop";
 }
 
-// Everything about the instance lock of this program's name happens in this one test, with a
-// runtime folder of its own, so that test processes running side by side cannot disturb it.
-TEST(X11Application, PrevInstanceIsTrueOnlyWhileAnotherCopyOfTheSameNameRuns)
+// Every copy here is of a name of this test's own, so that test processes running side by side,
+// on this server and for this user, cannot disturb it.
+TEST(X11Application, PrevInstanceIsTrueOnlyWhileAnotherCopyOfTheSameNameRunsForTheSameUser)
 {
-    const TempFolder runtime;
-    std::string runtimePath = forms::ToAnsi(runtime.Path());
-    runtimePath.pop_back();
-    const ScopedVariable variable("XDG_RUNTIME_DIR", runtimePath);
-
-    EXPECT_FALSE(forms::App.PrevInstance());
-    EXPECT_FALSE(forms::App.PrevInstance());
-    EXPECT_EQ(RunProbe(ThisExe()).prevInstance, "1");
+    const TempFolder elsewhere;
+    const std::wstring name = L"forms-probe-" + std::to_wstring(getpid());
+    const std::string probe = forms::ToAnsi(elsewhere.File(name));
+    PlaceCopy(probe);
+    StayingProbe first(probe, {});
+    EXPECT_EQ(first.Said().prevInstance, "0");
+    EXPECT_EQ(RunProbe(probe).prevInstance, "1");
 
     // The name counts, not the folder, nor the case of its letters.
-    const TempFolder elsewhere;
-    const std::string upper = forms::ToAnsi(elsewhere.File(forms::UpperCase(forms::App.EXEName())));
+    const TempFolder other;
+    const std::string upper = forms::ToAnsi(other.File(forms::UpperCase(name)));
     PlaceCopy(upper);
     EXPECT_EQ(RunProbe(upper).prevInstance, "1");
-    const std::string other = forms::ToAnsi(elsewhere.File(L"another-program"));
-    PlaceCopy(other);
-    EXPECT_EQ(RunProbe(other).prevInstance, "0");
+    const std::string another = forms::ToAnsi(other.File(L"another-program-" + std::to_wstring(getpid())));
+    PlaceCopy(another);
+    EXPECT_EQ(RunProbe(another).prevInstance, "0");
 
-    // Without a runtime folder the lock lies in a folder of the user's own under /tmp, which a
-    // folder others may write to cannot stand in for.
-    const std::string probeName = "forms-probe-" + std::to_string(getpid());
-    const std::string probe = forms::ToAnsi(elsewhere.File(forms::FromAnsi(probeName)));
+    // Whatever the environment says of folders.
+    const Changes environments[] = {
+        {{"XDG_RUNTIME_DIR", std::nullopt}},
+        {{"XDG_RUNTIME_DIR", forms::ToAnsi(other.Path())}, {"TMPDIR", "/nonexistent"}},
+        {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", std::nullopt}, {"HOME", std::nullopt}},
+    };
+    for (const Changes& changes : environments)
+        EXPECT_EQ(RunProbe(probe, changes).prevInstance, "1") << changes.front().first;
+
+    // However the first copy ends, the server lets go of its claim as it sees the connection
+    // close, a moment after the process has gone.
+    first.End();
+    std::string after;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+        after = RunProbe(probe).prevInstance;
+    while (after == "1" && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(after, "0");
+}
+
+// The claim is a selection on the server, named for the program and the user: a start that
+// finds another client owning it gives way, and starts once it is free.
+TEST(X11Application, PrevInstanceIsTrueWhileAnotherClientOwnsTheClaim)
+{
+    const TempFolder elsewhere;
+    const std::wstring name = L"forms-probe-" + std::to_wstring(getpid());
+    const std::string probe = forms::ToAnsi(elsewhere.File(name));
     PlaceCopy(probe);
-    const std::string lockFolder = "/tmp/" + probeName + "-" + std::to_string(getuid());
-    std::filesystem::remove_all(lockFolder);
-    EXPECT_EQ(RunProbe(probe, {{"XDG_RUNTIME_DIR", std::nullopt}}).prevInstance, "0");
-    struct stat status {};
-    ASSERT_EQ(lstat(lockFolder.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISDIR(status.st_mode));
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-    EXPECT_EQ(status.st_uid, getuid());
-    chmod(lockFolder.c_str(), 0777);
-    EXPECT_EQ(RunProbe(probe, {{"XDG_RUNTIME_DIR", std::nullopt}}).prevInstance, "error");
-    std::filesystem::remove_all(lockFolder);
-
-    EXPECT_FALSE(forms::App.PrevInstance()) << "the answer holds for the whole run";
+    const std::string selection = "_" + forms::ToAnsi(forms::UpperCase(name)) + "_U" + std::to_string(getuid());
+    Display* display = Server();
+    const Atom atom = XInternAtom(display, selection.c_str(), False);
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, atom, own, CurrentTime);
+    XSync(display, False);
+    EXPECT_EQ(RunProbe(probe).prevInstance, "1");
+    XSetSelectionOwner(display, atom, None, CurrentTime);
+    XSync(display, False);
+    EXPECT_EQ(RunProbe(probe).prevInstance, "0");
+    XDestroyWindow(display, own);
+    XSync(display, False);
 }
 
 TEST(X11Screen, MeasuresThePrimaryMonitorInTwips)

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace formtest {
@@ -179,7 +180,13 @@ using namespace x11test;
         }
         text += "\n";
     }
-    WriteFileBytes(forms::FromAnsi(report), text);
+    // Written whole under another name first: a test that waits for the report reads it whole.
+    const std::string written = std::string(report) + ".part";
+    WriteFileBytes(forms::FromAnsi(written), text);
+    std::rename(written.c_str(), report);
+    if (std::getenv(ProbeStaysVariable))
+        for (;;)
+            pause();
     std::_Exit(0);
 }();
 

@@ -48,6 +48,8 @@ using namespace formtest;
 // A copy of this test program started with this variable set writes what it learns about
 // itself to the file it names and ends, before any test runs.
 constexpr char ProbeVariable[] = "FORMS_X11_PROBE_REPORT";
+// With this set too, the probe stays running once it has reported, until it is killed.
+constexpr char ProbeStaysVariable[] = "FORMS_X11_PROBE_STAYS";
 
 inline Window IdOf(forms::Form& form)
 {
