@@ -143,6 +143,8 @@ struct PointerReply {
     Clock::time_point at{};
     unsigned long pass = 0;
     bool askedAhead = false;  // on the second connection (question_ahead.cpp)
+    // The left button, which a drag the program does itself watches; none when the question failed.
+    std::optional<bool> leftDown;
 };
 
 // The pointer asked on a second connection, to be answered when a tick falls due

@@ -21,9 +21,10 @@ constexpr std::uint8_t LeftButton = 1;
 // How often the button is looked at while a window manager moves the window (its release goes
 // to the window manager's grab, not to us), and where the program moves it without a grab.
 constexpr auto PollInterval = std::chrono::milliseconds(15);
-// Under the grab the button is looked at about as often as a rest asks the pointer: the server
-// also ends a grab whose window an ancestor's unmapping hides, and tells nobody.
-constexpr auto GrabCheck = RestingQuestion;
+// Under the grab the button is looked at too, at least this often: the server also ends a grab
+// whose window an ancestor's unmapping hides, and tells nobody. The ticks' answers, which a rest
+// still asks for every RestingQuestion, tell of it mostly, and cost no wake-up of their own.
+constexpr auto GrabCheck = std::chrono::seconds(1);
 
 struct Hand {
     int x = 0, y = 0;  // on the root
@@ -110,7 +111,11 @@ void MoveByItself(WindowRecord& window, xcb_connection_t* c, const Hand& start)
         if (!window.Live())
             return;
         const Clock::time_point now = Clock::now();
-        if (!grabbed || now - checked >= GrabCheck) {
+        const std::optional<PointerReply>& answered = b.lastPointer;
+        if (grabbed && answered && answered->at > checked && answered->leftDown) {
+            checked = answered->at;
+            drag.leftDown = drag.leftDown && *answered->leftDown;
+        } else if (!grabbed || now - checked >= GrabCheck) {
             const Hand hand = PointerAndButton(c);
             checked = now;
             drag.x = hand.x;

@@ -102,6 +102,7 @@ Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool 
         made.windowX = reply->win_x;
         made.windowY = reply->win_y;
         made.sameScreen = reply->same_screen != 0;
+        made.leftDown = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
     }
     b.lastPointer = made;
     // Found where it was, the pointer rests: from now on its raw events can tell when it moves.
