@@ -144,7 +144,7 @@ struct PointerReply {
     unsigned long pass = 0;
     bool askedAhead = false;  // on the second connection (question_ahead.cpp)
     // The left button, which a drag the program does itself watches; none when the question failed.
-    std::optional<bool> leftDown;
+    std::optional<bool> leftDown{};
 };
 
 // The pointer asked on a second connection, to be answered when a tick falls due
@@ -194,6 +194,9 @@ struct Backend {
     // XInput 2's raw events (pointer.cpp): asked of the server once, when first needed.
     bool rawInputKnown = false, rawInput = false, rawTouch = false;
     std::uint8_t rawInputOpcode = 0;
+    // The buttons' raw releases, heard while a window manager moves a window (drag.cpp).
+    bool hearingReleases = false;
+    unsigned long buttonReleases = 0;
 
     // What was said of a failure (server_errors.cpp). The line that the display does not answer
     // is made before the deadline is set, as its signal handler may only write it.
@@ -351,6 +354,9 @@ void BeginPass(bool quiet) noexcept;
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept;
 // A window has moved or changed how it shows: its place must be asked again.
 void ForgetWindowPlaces() noexcept;
+// The buttons' releases heard from now on as raw events, which come whoever holds a grab, and
+// counted in buttonReleases; false where the server has no XInput 2.
+bool HearButtonReleases(bool on) noexcept;
 
 // drag.cpp
 // Moves the window with the pointer while the left button is down; returns once it is up, or

@@ -18,13 +18,15 @@ struct OwnDrag {
 namespace {
 
 constexpr std::uint8_t LeftButton = 1;
-// How often the button is looked at while a window manager moves the window (its release goes
-// to the window manager's grab, not to us), and where the program moves it without a grab.
+// How often the pointer and the button are looked at where nothing tells of them: the program
+// moving the window without a grab, or a window manager moving it (its grab takes the release)
+// on a server without XInput 2.
 constexpr auto PollInterval = std::chrono::milliseconds(15);
-// Under the grab the button is looked at too, at least this often: the server also ends a grab
-// whose window an ancestor's unmapping hides, and tells nobody. The ticks' answers, which a rest
-// still asks for every RestingQuestion, tell of it mostly, and cost no wake-up of their own.
-constexpr auto GrabCheck = std::chrono::seconds(1);
+// Otherwise the button is looked at too, at least this often: the server also ends a grab whose
+// window an ancestor's unmapping hides, and tells nobody, and a window manager may never start
+// the move. The ticks' answers, which a rest still asks for every RestingQuestion, tell of it
+// mostly, and cost no wake-up of their own.
+constexpr auto ButtonCheck = std::chrono::seconds(1);
 
 struct Hand {
     int x = 0, y = 0;  // on the root
@@ -43,18 +45,60 @@ Hand PointerAndButton(xcb_connection_t* c)
     return {reply->root_x, reply->root_y, (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0};
 }
 
+// What a tick's question has told of the left button since `since`, if one has.
+std::optional<bool> AnsweredSince(Clock::time_point since) noexcept
+{
+    const std::optional<PointerReply>& last = State().lastPointer;
+    if (last && last->at > since && last->leftDown)
+        return last->leftDown;
+    return std::nullopt;
+}
+
+Clock::duration Until(Clock::time_point when) noexcept
+{
+    return std::max<Clock::duration>(when - Clock::now(), Clock::duration::zero());
+}
+
+// The buttons' raw releases are heard while the window manager moves the window.
+class HearingReleases {
+public:
+    HearingReleases() noexcept : on_(HearButtonReleases(true)) {}
+    ~HearingReleases() { HearButtonReleases(false); }
+    HearingReleases(const HearingReleases&) = delete;
+    HearingReleases& operator=(const HearingReleases&) = delete;
+    bool On() const noexcept { return on_; }
+
+private:
+    bool on_;
+};
+
 void MoveByWindowManager(WindowRecord& window, xcb_connection_t* c, const Hand& start)
 {
+    Backend& b = State();
+    const HearingReleases hearing;
     const auto item = [](int value) { return static_cast<std::uint32_t>(value); };
     // Where the drag began, a move, with the left button, from an application.
-    xcb_ewmh_request_wm_moveresize(&State().ewmh, State().screenNumber, window.id, item(start.x), item(start.y),
+    xcb_ewmh_request_wm_moveresize(&b.ewmh, b.screenNumber, window.id, item(start.x), item(start.y),
                                    XCB_EWMH_WM_MOVERESIZE_MOVE, XCB_BUTTON_INDEX_1, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+    Clock::time_point checked = Clock::now();
+    unsigned long releases = b.buttonReleases;
     for (;;) {
         DispatchEvents();
         RaiseDueTimers();
-        if (!window.Live() || !PointerAndButton(c).leftDown)
+        if (!window.Live())
             return;
-        Wait(PollInterval);
+        const Clock::time_point now = Clock::now();
+        if (const std::optional<bool> down = AnsweredSince(checked); down && b.buttonReleases == releases) {
+            checked = now;
+            if (!*down)
+                return;
+        } else if (!hearing.On() || b.buttonReleases != releases || now - checked >= ButtonCheck) {
+            checked = now;
+            releases = b.buttonReleases;
+            if (!PointerAndButton(c).leftDown)
+                return;
+        }
+        Wait(hearing.On() ? Until(checked + ButtonCheck) : Clock::duration(PollInterval));
     }
 }
 
@@ -111,11 +155,10 @@ void MoveByItself(WindowRecord& window, xcb_connection_t* c, const Hand& start)
         if (!window.Live())
             return;
         const Clock::time_point now = Clock::now();
-        const std::optional<PointerReply>& answered = b.lastPointer;
-        if (grabbed && answered && answered->at > checked && answered->leftDown) {
-            checked = answered->at;
-            drag.leftDown = drag.leftDown && *answered->leftDown;
-        } else if (!grabbed || now - checked >= GrabCheck) {
+        if (const std::optional<bool> down = AnsweredSince(checked); grabbed && down) {
+            checked = now;
+            drag.leftDown = drag.leftDown && *down;
+        } else if (!grabbed || now - checked >= ButtonCheck) {
             const Hand hand = PointerAndButton(c);
             checked = now;
             drag.x = hand.x;
@@ -131,8 +174,7 @@ void MoveByItself(WindowRecord& window, xcb_connection_t* c, const Hand& start)
         RaiseDueTimers();
         if (!window.Live())
             return;
-        Wait(grabbed ? std::max<Clock::duration>(checked + GrabCheck - Clock::now(), Clock::duration::zero())
-                     : Clock::duration(PollInterval));
+        Wait(grabbed ? Until(checked + ButtonCheck) : Clock::duration(PollInterval));
     }
 }
 

@@ -46,6 +46,8 @@ void SelectRawEvents(xcb_connection_t* c, bool on) noexcept
             mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE |
                          XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
     }
+    if (b.hearingReleases)
+        mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     xcb_input_xi_select_events(c, Root(), 1, &mask.head);
     b.listening = on;
 }
@@ -196,6 +198,10 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
     case XCB_GE_GENERIC:
         if (!IsRawInputEvent(event))
             return false;
+        if (reinterpret_cast<const xcb_ge_generic_event_t&>(event).event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+            ++State().buttonReleases;
+            return true;
+        }
         if (State().lastPointer && State().lastPointer->resting)
             State().lastPointer.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
@@ -219,6 +225,19 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
 void ForgetWindowPlaces() noexcept
 {
     State().lastPointer.reset();
+}
+
+bool HearButtonReleases(bool on) noexcept
+{
+    Backend& b = State();
+    xcb_connection_t* c = OpenedConnection();
+    if (!c || !HasRawInput(c))
+        return false;
+    if (b.hearingReleases != on) {
+        b.hearingReleases = on;
+        SelectRawEvents(c, b.listening);
+    }
+    return true;
 }
 
 } // namespace forms::x11
