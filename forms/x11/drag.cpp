@@ -112,21 +112,21 @@ bool GrabPointer(xcb_connection_t* c, xcb_window_t window)
 }
 
 // The drag is heard of while it runs, and the grab let go however it ends.
-class Listening {
+class DragScope {
 public:
-    Listening(OwnDrag& drag, xcb_connection_t* c, bool grabbed) noexcept
+    DragScope(OwnDrag& drag, xcb_connection_t* c, bool grabbed) noexcept
         : previous_(std::exchange(State().drag, &drag)), connection_(c), grabbed_(grabbed)
     {
     }
-    ~Listening()
+    ~DragScope()
     {
         State().drag = previous_;
         if (grabbed_)
             xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
         xcb_flush(connection_);
     }
-    Listening(const Listening&) = delete;
-    Listening& operator=(const Listening&) = delete;
+    DragScope(const DragScope&) = delete;
+    DragScope& operator=(const DragScope&) = delete;
 
 private:
     OwnDrag* previous_;
@@ -146,7 +146,7 @@ void MoveByItself(WindowRecord& window, xcb_connection_t* c, const Hand& start)
     // tells of the pointer.
     const Hand first = PointerAndButton(c);
     OwnDrag drag{window.id, first.x, first.y, first.leftDown};
-    const Listening listening(drag, c, grabbed);
+    const DragScope scope(drag, c, grabbed);
     Clock::time_point checked = Clock::now();
     Point placed{start.x, start.y};
     for (;;) {
