@@ -15,7 +15,14 @@ nothing else, and an asker, a loop that only asks the X server for the pointer
 every 490 ms, as a program at rest must for a warp (both built here with c++).
 Not a test: it prints what it measured and how it compares with the targets.
 
+Then the face dragged with the left button, natively only: without a window
+manager, where the program moves the window itself, and under openbox, which
+moves it for the program. Three phases in a row: moving (XTest motions every
+2 ms, a circle a second), held still (the button down, no motion) and after
+(the button up, the pointer left alone, the program back at rest).
+
     tools/bench_native.py [--exe build/linux/glimmerkin] [--before OLD_EXE] [--seconds 10] [--runs 5]
+                          [--drag-only | --no-drag]
 
 With --before, an older build of the program runs in turn with the others, so
 that before and after are measured side by side on the same server.
@@ -185,6 +192,81 @@ def gone(xserver, matches):
     xh.poll(lambda: not top_level(xserver, matches), 10)
 
 
+DRAG_PHASES = ('moving', 'held still', 'after')
+
+
+def drag_phases(xserver, g, pid, alive, seconds, rate=500):
+    """{phase: (the program's CPU seconds, the server's, the program's wake-ups a
+    second)} while the face is dragged by its forehead and just after."""
+    x0, y0 = g.to_screen(xh.FOREHEAD)
+    xserver.move(x0, y0)
+    time.sleep(0.3)
+    xserver.press()
+    time.sleep(0.3)
+    figures = {}
+    pressed = True
+    try:
+        for name in DRAG_PHASES:
+            if name == 'after':
+                xserver.release()
+                pressed = False
+                time.sleep(0.5)  # the drag's end settled
+            server = xserver.xvfb.pid
+            before = (cpu_seconds(pid), cpu_seconds(server), xh.switches(pid))
+            start = time.monotonic()
+            if name == 'moving':
+                for k in range(int(seconds * rate)):
+                    turn = 2 * math.pi * k / rate
+                    xserver.move(x0 + 60 * (math.cos(turn) - 1), y0 + 60 * math.sin(turn))
+                    wait = start + (k + 1) / rate - time.monotonic()
+                    if wait > 0:
+                        time.sleep(wait)
+            else:
+                time.sleep(seconds)
+            after = (cpu_seconds(pid), cpu_seconds(server), xh.switches(pid))
+            elapsed = time.monotonic() - start
+            if not alive():
+                raise RuntimeError(f'process {pid} ended in the drag\'s {name} phase')
+            figures[name] = (after[0] - before[0], after[1] - before[1], (after[2] - before[2]) / elapsed)
+    finally:
+        if pressed:
+            xserver.release()
+    return figures
+
+
+def run_drag(xserver, exe, seconds):
+    with xh.Glimmerkin(xserver, exe=exe) as g:
+        proc = g.start()
+        g.wait_window()
+        time.sleep(1)
+        return drag_phases(xserver, g, proc.pid, lambda: proc.poll() is None, seconds)
+
+
+def measure_drags(programs, seconds, runs):
+    """{(program, where): [figures of each run]}: the program's own drag and openbox's move."""
+    results = {}
+    for where, manager in (('own drag', False), ('openbox', 'openbox')):
+        with xh.XServer(wine=False, window_manager=manager) as x:
+            for run in range(runs):
+                for name, exe in programs.items():
+                    results.setdefault((name, where), []).append(run_drag(x, exe, seconds))
+            print(f'  drags {where} done', flush=True)
+    return results
+
+
+def print_drags(results, seconds, runs):
+    print()
+    print(f'dragged: medians of {runs}, phases of {seconds:g} s')
+    print(f'{"":34} {"CPU (ms)":>9} {"server (ms)":>12} {"wake-ups (/s)":>14}')
+    for (name, where), figures in results.items():
+        for phase in DRAG_PHASES:
+            cpu = statistics.median(f[phase][0] for f in figures) * 1000
+            server = statistics.median(f[phase][1] for f in figures) * 1000
+            wakeups = statistics.median(f[phase][2] for f in figures)
+            label = f'{name}, {where}, {phase}'
+            print(f'{label:34} {cpu:9.1f} {server:12.1f} {wakeups:14.1f}')
+
+
 def run_ours(xserver, exe, seconds):
     with xh.Glimmerkin(xserver, exe=exe) as g:
         started, proc = time_to_window(xserver, lambda: g.start(), named(xh.WINDOW_NAME))
@@ -261,9 +343,18 @@ def main():
     parser.add_argument('--before', help='an older build of the native program, measured beside it')
     parser.add_argument('--seconds', type=float, default=10, help='length of each phase')
     parser.add_argument('--runs', type=int, default=5, help='runs of each program, in turn')
+    which = parser.add_mutually_exclusive_group()
+    which.add_argument('--drag-only', action='store_true', help='only the phases of a drag')
+    which.add_argument('--no-drag', action='store_true', help='no phases of a drag')
     args = parser.parse_args()
 
     exe = xh.program(args.exe)
+    if args.drag_only:
+        mine = {'glimmerkin': exe}
+        if args.before:
+            mine = {'before': xh.program(args.before), **mine}
+        print_drags(measure_drags(mine, args.seconds, args.runs), args.seconds, args.runs)
+        return
     oneko = shutil.which('oneko') or shutil.which('oneko', path='/usr/games')
     missing = [what for what, found in (('oneko', oneko), ('xeyes', shutil.which('xeyes')))
                if not found]
@@ -348,6 +439,11 @@ def main():
     for name, what in (('poller', 'the 70 ms poller'), ('asker', 'the 490 ms asker')):
         floor = table[name]['cpu still'] / table['oneko']['cpu still']
         print(f'{what} alone costs {floor:.2f}x oneko\'s CPU while the pointer is still')
+    if not args.no_drag:
+        mine = {'glimmerkin': exe}
+        if args.before:
+            mine = {'before': xh.program(args.before), **mine}
+        print_drags(measure_drags(mine, args.seconds, args.runs), args.seconds, args.runs)
 
 
 if __name__ == '__main__':

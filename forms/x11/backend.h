@@ -43,15 +43,41 @@ struct Disconnect {
 };
 using ConnectionPtr = std::unique_ptr<xcb_connection_t, Disconnect>;
 
-// The reply to a request whose cookie is given; none when the request failed, its error
-// dropped, as the program needs only to know that it failed. One wait for every kind of reply.
+// What a request with a reply came back with: the reply, or the server's error code (BadWindow,
+// BadMatch...) when it refused the request, or neither when the connection has failed, so that
+// a caller can tell a window gone from a server gone. Reads as the reply itself.
+template <class T>
+struct Result {
+    Owned<T> reply;
+    std::uint8_t error = 0;
+
+    explicit operator bool() const noexcept { return reply != nullptr; }
+    T* operator->() const noexcept { return reply.get(); }
+    T& operator*() const noexcept { return *reply; }
+    T* get() const noexcept { return reply.get(); }
+    // Neither a reply nor an error: the connection is down.
+    bool Lost() const noexcept { return !reply && error == 0; }
+};
+
+// An error of the server's with what failed (the request's opcodes, the resource), said on
+// stderr while GLIMMERKIN_DEBUG_X is set, whether a caller acts on it or none can, as for a
+// request without a reply (server_errors.cpp).
+void NoteError(const xcb_generic_error_t& error) noexcept;
+// The same for one that libxcb allocated, which it then frees; none may be given.
+void NoteError(xcb_generic_error_t* error) noexcept;
+
+// The reply to a request whose cookie is given, or why there is none. One wait for every kind
+// of reply.
 template <class T, class Cookie>
-Owned<T> Answer(xcb_connection_t* connection, Cookie cookie) noexcept
+Result<T> Answer(xcb_connection_t* connection, Cookie cookie) noexcept
 {
     xcb_generic_error_t* error = nullptr;
-    Owned<T> reply(static_cast<T*>(xcb_wait_for_reply(connection, cookie.sequence, &error)));
-    std::free(error);
-    return reply;
+    Result<T> result{Owned<T>(static_cast<T*>(xcb_wait_for_reply(connection, cookie.sequence, &error)))};
+    if (error) {
+        result.error = error->error_code;
+        NoteError(error);
+    }
+    return result;
 }
 
 // A running timer: its ticks fall on whole intervals from its start, however late each is raised.
@@ -117,6 +143,8 @@ struct PointerReply {
     Clock::time_point at{};
     unsigned long pass = 0;
     bool askedAhead = false;  // on the second connection (question_ahead.cpp)
+    // The left button, which a drag the program does itself watches; none when the question failed.
+    std::optional<bool> leftDown{};
 };
 
 // The pointer asked on a second connection, to be answered when a tick falls due
@@ -145,13 +173,15 @@ struct Desktop {
     std::vector<platform::Monitor> monitors;  // in the program's coordinates
 };
 
+struct OwnDrag;
+
 // What the last wait learnt of the connection, for the pass that follows it.
 enum class Socket { Unknown, Quiet, Readable };
 
 // Everything the backend knows and keeps, made on first use and reached through State().
 struct Backend {
     // The connection and what the server told of itself once (connection.cpp).
-    xcb_connection_t* connection = nullptr;
+    ConnectionPtr connection;
     const xcb_screen_t* screen = nullptr;
     int screenNumber = 0;
     std::string displayName;
@@ -164,11 +194,17 @@ struct Backend {
     // XInput 2's raw events (pointer.cpp): asked of the server once, when first needed.
     bool rawInputKnown = false, rawInput = false, rawTouch = false;
     std::uint8_t rawInputOpcode = 0;
+    // The buttons' raw releases, heard while a window manager moves a window (drag.cpp).
+    bool hearingReleases = false;
+    unsigned long buttonReleases = 0;
 
-    // What was said of a failure (errors.cpp); the signal handler's text is ready before it runs.
+    // What was said of a failure (server_errors.cpp). The line that the display does not answer
+    // is made before the deadline is set, as its signal handler may only write it.
     bool saidCannotOpen = false;
-    char silence[600] = {};
-    std::size_t silenceLength = 0;
+    char noAnswerLine[600] = {};
+    std::size_t noAnswerLength = 0;
+    // GLIMMERKIN_DEBUG_X is set: every error of the server's is said, with what failed.
+    std::optional<bool> sayErrors;
 
     // The desktop, once read (desktop.cpp), and the atom of the current desktop's work area on
     // each monitor, where the window manager publishes one.
@@ -184,6 +220,11 @@ struct Backend {
     bool quietPass = false;
     bool listening = false;
     AheadQuestion ahead;
+
+    // The drag the program does itself, while one runs (drag.cpp), and the passes of its loop:
+    // a drag held still must cost what a rest costs.
+    OwnDrag* drag = nullptr;
+    unsigned long dragPasses = 0;
 
     // The loop (event_loop.cpp).
     Event held;  // taken from libxcb's queue to learn whether there was one
@@ -226,11 +267,13 @@ bool WindowManagerSupports(xcb_atom_t feature);
 // The name the running window manager gives itself; empty without one.
 std::string WindowManagerName();
 
-// errors.cpp
+// server_errors.cpp: the server's errors, and a display that cannot be opened, does not answer
+// or has gone.
 // Says that the display cannot be opened, once, and raises forms::Error.
 [[noreturn]] void CannotOpen(const std::string& name, int error, const char* reason = nullptr);
 // A server that takes the connection but never answers would hold the program for good: while
-// this lives, the program ends with a word after a while.
+// this lives, 10 s without an answer raise SIGALRM, whose handler writes one line on stderr
+// (the display does not answer) and ends the program with status 1.
 class AnswerDeadline {
 public:
     explicit AnswerDeadline(const std::string& name) noexcept;
@@ -315,8 +358,17 @@ void BeginPass(bool quiet) noexcept;
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept;
 // A window has moved or changed how it shows: its place must be asked again.
 void ForgetWindowPlaces() noexcept;
-// Moves the window with the pointer while the left button is held; returns once it is up.
+// The buttons' releases heard from now on as raw events, which come whoever holds a grab, and
+// counted in buttonReleases; false where the server has no XInput 2.
+bool HearButtonReleases(bool on) noexcept;
+
+// drag.cpp
+// Moves the window with the pointer while the left button is down; returns once it is up, or
+// the drag has lost its grab.
 void DragRecord(WindowRecord& window);
+// While the program drags a window itself, the loop hands it each event first: true when the
+// event was the drag's alone (the pointer's motion and the button's release under its grab).
+bool HeardByDrag(const xcb_generic_event_t& event) noexcept;
 
 // question_ahead.cpp. The pointer, in `window`, asked now and answered by the server once `due`
 // has come; nothing when a question for `due` or sooner is pending already, or the server

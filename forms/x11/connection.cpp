@@ -32,8 +32,10 @@ void InternAtoms(Backend& b, xcb_connection_t* c)
         named = named && reply;
         *targets[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    if (ewmhCookies && !xcb_ewmh_init_atoms_replies(&b.ewmh, ewmhCookies, nullptr))
+    xcb_generic_error_t* error = nullptr;
+    if (ewmhCookies && !xcb_ewmh_init_atoms_replies(&b.ewmh, ewmhCookies, &error))
         named = false;
+    NoteError(error);
     if (!named)
         throw Error("cannot name the window properties");
 }
@@ -58,11 +60,11 @@ void LearnExtensions(Backend& b, xcb_connection_t* c)
     if (randr && randr->present)
         randrCookie = xcb_randr_query_version(c, 1, 5);
     if (shapeCookie.sequence != 0) {
-        const Owned<xcb_shape_query_version_reply_t> reply(xcb_shape_query_version_reply(c, shapeCookie, nullptr));
+        const auto reply = Answer<xcb_shape_query_version_reply_t>(c, shapeCookie);
         b.inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
     }
     if (randrCookie.sequence != 0) {
-        const Owned<xcb_randr_query_version_reply_t> reply(xcb_randr_query_version_reply(c, randrCookie, nullptr));
+        const auto reply = Answer<xcb_randr_query_version_reply_t>(c, randrCookie);
         b.randrMonitors = reply && AtLeast(reply->major_version, reply->minor_version, 1, 5);
         b.randrEvents = randr->first_event;
     }
@@ -89,8 +91,8 @@ Backend& State() noexcept
 xcb_connection_t* Connection()
 {
     Backend& b = State();
-    if (b.connection)
-        return b.connection;
+    if (b.connection.get())
+        return b.connection.get();
     const char* variable = std::getenv("DISPLAY");
     const std::string name = variable ? variable : "";
     if (name.empty())
@@ -98,35 +100,30 @@ xcb_connection_t* Connection()
     const AnswerDeadline deadline(name);
     errno = 0;
     int number = 0;
-    xcb_connection_t* opened = xcb_connect(name.c_str(), &number);
+    ConnectionPtr opened(xcb_connect(name.c_str(), &number));
     const int error = errno;
-    const int failure = xcb_connection_has_error(opened);
-    const xcb_screen_t* named = failure ? nullptr : ScreenOf(opened, number);
+    const int failure = xcb_connection_has_error(opened.get());
+    const xcb_screen_t* named = failure ? nullptr : ScreenOf(opened.get(), number);
     if (!named) {
-        xcb_disconnect(opened);
+        opened.reset();
         // The reason is the system's only when the connection itself failed.
         const bool noScreen = failure == XCB_CONN_CLOSED_INVALID_SCREEN || !failure;
         CannotOpen(name, failure ? error : 0, noScreen ? "the server has no such screen" : nullptr);
     }
     // A failed request only leaves its result unchanged: the errors of requests without a reply
-    // arrive as events, which the loop passes over.
-    try {
-        InternAtoms(b, opened);
-    } catch (...) {
-        xcb_disconnect(opened);
-        throw;
-    }
-    LearnExtensions(b, opened);
-    b.connection = opened;
+    // arrive as events, which the loop notes (NoteError) and passes over.
+    InternAtoms(b, opened.get());
+    LearnExtensions(b, opened.get());
+    b.connection = std::move(opened);
     b.screen = named;
     b.screenNumber = number;
     b.displayName = name;
-    return opened;
+    return b.connection.get();
 }
 
 xcb_connection_t* OpenedConnection() noexcept
 {
-    return backend ? backend->connection : nullptr;
+    return backend ? backend->connection.get() : nullptr;
 }
 
 const xcb_screen_t& ServerScreen()
@@ -176,11 +173,17 @@ namespace {
 xcb_window_t CheckWindow(xcb_ewmh_connection_t& ewmh)
 {
     xcb_window_t check = XCB_WINDOW_NONE, self = XCB_WINDOW_NONE;
-    if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, Root()), &check,
-                                                nullptr))
+    xcb_generic_error_t* error = nullptr;
+    const bool named = xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, Root()),
+                                                              &check, &error);
+    NoteError(std::exchange(error, nullptr));
+    if (!named)
         return XCB_WINDOW_NONE;
-    if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check), &self,
-                                                nullptr))
+    // A check window gone with its window manager answers BadWindow.
+    const bool lives = xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, check),
+                                                              &self, &error);
+    NoteError(error);
+    if (!lives)
         return XCB_WINDOW_NONE;
     return self == check ? check : xcb_window_t{XCB_WINDOW_NONE};
 }
@@ -193,7 +196,11 @@ bool WindowManagerSupports(xcb_atom_t feature)
     if (CheckWindow(ewmh) == XCB_WINDOW_NONE)
         return false;
     xcb_ewmh_get_atoms_reply_t supported{};
-    if (!xcb_ewmh_get_supported_reply(&ewmh, xcb_ewmh_get_supported(&ewmh, State().screenNumber), &supported, nullptr))
+    xcb_generic_error_t* error = nullptr;
+    const bool listed =
+        xcb_ewmh_get_supported_reply(&ewmh, xcb_ewmh_get_supported(&ewmh, State().screenNumber), &supported, &error);
+    NoteError(error);
+    if (!listed)
         return false;
     const bool found = std::find(supported.atoms, supported.atoms + supported.atoms_len, feature) !=
                        supported.atoms + supported.atoms_len;
@@ -208,7 +215,10 @@ std::string WindowManagerName()
     if (check == XCB_WINDOW_NONE)
         return {};
     xcb_ewmh_get_utf8_strings_reply_t name{};
-    if (!xcb_ewmh_get_wm_name_reply(&ewmh, xcb_ewmh_get_wm_name(&ewmh, check), &name, nullptr))
+    xcb_generic_error_t* error = nullptr;
+    const bool named = xcb_ewmh_get_wm_name_reply(&ewmh, xcb_ewmh_get_wm_name(&ewmh, check), &name, &error);
+    NoteError(error);
+    if (!named)
         return {};
     std::string text(name.strings, name.strings_len);
     xcb_ewmh_get_utf8_strings_reply_wipe(&name);

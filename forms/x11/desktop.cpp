@@ -35,8 +35,7 @@ std::vector<ServerMonitor> ServerMonitors(xcb_connection_t* c)
 {
     std::vector<ServerMonitor> monitors;
     if (State().randrMonitors) {
-        const Owned<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, Root(), 1), nullptr));
+        const auto reply = Answer<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, Root(), 1));
         if (reply)
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
                  xcb_randr_monitor_info_next(&it)) {
@@ -78,12 +77,12 @@ std::vector<Rect> MonitorWorkAreas(std::uint32_t desktop)
 {
     xcb_connection_t* c = Connection();
     const std::string name = "_GTK_WORKAREAS_D" + std::to_string(desktop);
-    const Owned<xcb_intern_atom_reply_t> atom = Answer<xcb_intern_atom_reply_t>(
+    const auto atom = Answer<xcb_intern_atom_reply_t>(
         c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data()));
     State().monitorWorkAreas = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
     if (!atom || atom->atom == XCB_ATOM_NONE)
         return {};
-    const Owned<xcb_get_property_reply_t> reply = Answer<xcb_get_property_reply_t>(
+    const auto reply = Answer<xcb_get_property_reply_t>(
         c, xcb_get_property(c, 0, Root(), atom->atom, XCB_ATOM_CARDINAL, 0, 1024));
     std::vector<Rect> areas;
     if (!reply || reply->format != 32)
@@ -102,10 +101,13 @@ PublishedWorkAreas DesktopWorkAreas()
     const xcb_get_property_cookie_t areasCookie = xcb_ewmh_get_workarea(&ewmh, screen);
     const xcb_get_property_cookie_t desktopCookie = xcb_ewmh_get_current_desktop(&ewmh, screen);
     xcb_ewmh_get_workarea_reply_t areas{};
-    const bool haveAreas = xcb_ewmh_get_workarea_reply(&ewmh, areasCookie, &areas, nullptr) != 0;
+    xcb_generic_error_t* error = nullptr;
+    const bool haveAreas = xcb_ewmh_get_workarea_reply(&ewmh, areasCookie, &areas, &error) != 0;
+    NoteError(std::exchange(error, nullptr));
     std::uint32_t desktop = 0;
-    if (!xcb_ewmh_get_current_desktop_reply(&ewmh, desktopCookie, &desktop, nullptr))
+    if (!xcb_ewmh_get_current_desktop_reply(&ewmh, desktopCookie, &desktop, &error))
         desktop = 0;
+    NoteError(error);
     PublishedWorkAreas found{std::nullopt, MonitorWorkAreas(desktop)};
     if (!haveAreas)
         return found;
@@ -198,7 +200,7 @@ void Rescale()
         ResizeRecord(*window, window->width, window->height);
         ApplyShape(*window);
         if (window->mapped)
-            xcb_clear_area(State().connection, 1, window->id, 0, 0, 0, 0);  // Expose for all of it
+            xcb_clear_area(State().connection.get(), 1, window->id, 0, 0, 0, 0);  // Expose for all of it
     }
 }
 
@@ -234,7 +236,7 @@ std::vector<Rect> WorkAreas()
 bool HandleDesktopEvent(const xcb_generic_event_t& event)
 {
     Backend& b = State();
-    xcb_connection_t* c = b.connection;
+    xcb_connection_t* c = b.connection.get();
     if (!c || !b.desktop || event.response_type == 0 || KeepInFront(event))
         return false;
     const int type = EventType(event);
@@ -266,7 +268,7 @@ void WatchStacking()
         return;
     Current();  // the root's properties are watched first
     b.watchingStacking = true;
-    SelectRootEvents(b.connection);
+    SelectRootEvents(b.connection.get());
 }
 
 } // namespace forms::x11

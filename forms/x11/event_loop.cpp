@@ -165,7 +165,11 @@ void Handle(const xcb_generic_event_t& event)
 {
     ++State().events;
     // The errors of requests made without a reply: what failed is left as it was.
-    if (event.response_type == 0 || HeardByPointer(event) || HandleSingleCopyEvent(event))
+    if (event.response_type == 0) {
+        NoteError(reinterpret_cast<const xcb_generic_error_t&>(event));
+        return;
+    }
+    if (HeardByPointer(event) || HeardByDrag(event) || HandleSingleCopyEvent(event))
         return;
     if (WindowRecord* window = FindRecordOf(EventWindow(event))) {
         const HandlerScope scope;

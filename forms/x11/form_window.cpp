@@ -137,7 +137,7 @@ void FormWindow::RenewBuffers(bool keepDrawing)
 
 void FormWindow::RenewBare()
 {
-    barePicture_.Reset(State().connection, window_->id, window_->gc, screenWidth_, screenHeight_,
+    barePicture_.Reset(State().connection.get(), window_->id, window_->gc, screenWidth_, screenHeight_,
                        [this](std::int32_t x, std::int32_t y) { return ScreenBare(x, y); });
     staging_.Reset(0, 0);
 }
@@ -199,7 +199,7 @@ void FormWindow::KeepPixels() const
     if (!pixels_.empty() || width_ <= 0 || height_ <= 0)
         return;
     if (!look_.autoRedraw && window_->mapped && scale_ == 1)
-        pixels_ = ReadPixels(State().connection, window_->id, width_, height_);
+        pixels_ = ReadPixels(State().connection.get(), window_->id, width_, height_);
     if (!pixels_.empty())
         return;
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
@@ -231,7 +231,7 @@ void FormWindow::Repaint(std::int32_t x, std::int32_t y, std::int32_t w, std::in
         if (staging_.Empty())
             staging_.Reset(screenWidth_, screenHeight_);
         staging_.Store(Shown(), x, y, w, h);
-        staging_.Put(State().connection, window_->id, window_->gc, x, y, w, h);
+        staging_.Put(State().connection.get(), window_->id, window_->gc, x, y, w, h);
         return;
     }
     barePicture_.Copy(window_->id, window_->gc, x, y, w, h);
@@ -361,7 +361,7 @@ void FormWindow::Show()
 {
     Acted();
     MapRecord(*window_);
-    xcb_flush(State().connection);
+    xcb_flush(State().connection.get());
     // The picture and the icon are the server's now: their bytes would only sit resident.
     posix::ForgetResourcePages();
 }
@@ -387,7 +387,7 @@ const std::vector<Rect>* FormWindow::Shape() const noexcept
 // beneath. The server redraws what the change uncovers by itself.
 void FormWindow::SendShape()
 {
-    xcb_connection_t* c = State().connection;
+    xcb_connection_t* c = State().connection.get();
     std::vector<xcb_rectangle_t> rects;
     const std::int64_t scale = Mapping().Scale();
     if (window_->shape)
@@ -457,7 +457,7 @@ void FormWindow::FillSpans(Color color, std::span<const Span> spans)
     // desktop the window takes the screen's spans instead.
     const bool toWindow = window_->mapped && scale_ == 1;
     if (toWindow)
-        spans_.Begin(State().connection, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(State().connection.get(), window_->id, window_->gc, format_.Pixel(color));
     if (look_.autoRedraw)
         KeepPixels();
     const bool kept = !pixels_.empty();
@@ -476,7 +476,7 @@ void FormWindow::FillScreenSpans(Color color, std::span<const Span> spans)
     Acted();
     const bool toWindow = window_->mapped;
     if (toWindow)
-        spans_.Begin(State().connection, window_->id, window_->gc, format_.Pixel(color));
+        spans_.Begin(State().connection.get(), window_->id, window_->gc, format_.Pixel(color));
     for (const Span& span : spans) {
         std::fill_n(screenPixels_.begin() + static_cast<std::ptrdiff_t>(span.row) * screenWidth_ + span.left,
                     span.right - span.left + 1, color);

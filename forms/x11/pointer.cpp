@@ -1,7 +1,6 @@
 // The pointer: where it is and where the windows lie, from as few questions to the server as
 // will do (one QueryPointer on a window answers both: the pointer on the root and in the window,
-// hence the window's corner); XInput 2's raw events, which tell when a resting pointer moves;
-// and moving a window with the pointer while the left button is held, as a caption drag does.
+// hence the window's corner); and XInput 2's raw events, which tell when a resting pointer moves.
 #include "backend.h"
 
 #include <algorithm>
@@ -24,8 +23,7 @@ bool HasRawInput(xcb_connection_t* c) noexcept
     const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id);
     if (!data || !data->present)
         return false;
-    const Owned<xcb_input_xi_query_version_reply_t> reply(
-        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    const auto reply = Answer<xcb_input_xi_query_version_reply_t>(c, xcb_input_xi_query_version(c, 2, 2));
     b.rawInputOpcode = data->major_opcode;
     if (reply && reply->major_version >= 2) {
         b.rawInput = true;
@@ -48,6 +46,8 @@ void SelectRawEvents(xcb_connection_t* c, bool on) noexcept
             mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_UPDATE |
                          XCB_INPUT_XI_EVENT_MASK_RAW_TOUCH_END;
     }
+    if (b.hearingReleases)
+        mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
     xcb_input_xi_select_events(c, Root(), 1, &mask.head);
     b.listening = on;
 }
@@ -87,7 +87,8 @@ bool Serves(const Reply& reply, xcb_connection_t* c) noexcept
     return poll(&connection, 1, 0) == 0;
 }
 
-Owned<xcb_query_pointer_reply_t> QueryPointer(xcb_connection_t* c, xcb_window_t window) noexcept
+// The server's answer now, asked of `window`: none when the window has gone, or the server.
+Result<xcb_query_pointer_reply_t> PointerIn(xcb_connection_t* c, xcb_window_t window) noexcept
 {
     return Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, window));
 }
@@ -103,13 +104,14 @@ Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool 
         made.windowX = reply->win_x;
         made.windowY = reply->win_y;
         made.sameScreen = reply->same_screen != 0;
+        made.leftDown = (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
     }
     b.lastPointer = made;
     // Found where it was, the pointer rests: from now on its raw events can tell when it moves.
     // This reply was asked before they were selected, so the next is the first to rest on them.
     const bool rests = b.previousPointer && b.previousPointer->x == made.rootX && b.previousPointer->y == made.rootY;
     b.previousPointer = Point{made.rootX, made.rootY};
-    xcb_connection_t* c = b.connection;
+    xcb_connection_t* c = b.connection.get();
     if (rests && !b.listening && HasRawInput(c))
         SelectRawEvents(c, true);
     return *b.lastPointer;
@@ -134,12 +136,14 @@ const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
     const std::optional<Clock::time_point> due = AheadDue();
     if (due && *due <= Clock::now() && TakeAhead(true) && b.lastPointer->window == target)
         return *b.lastPointer;
-    auto reply = QueryPointer(c, target);
-    if (!reply && window) {
+    auto reply = PointerIn(c, target);
+    if (reply.error == XCB_WINDOW && window) {
         // The window has gone under us: the root still knows where the pointer is.
         target = Root();
-        reply = QueryPointer(c, target);
+        reply = PointerIn(c, target);
     }
+    if (reply.Lost())
+        EndIfDisconnected(c);
     return Record(reply.get(), target, b.listening);
 }
 
@@ -171,7 +175,7 @@ void AskPointerAhead(Clock::time_point due) noexcept
 
 std::optional<Point> CornerFromPointer(const WindowRecord& window)
 {
-    xcb_connection_t* c = State().connection;
+    xcb_connection_t* c = State().connection.get();
     const std::optional<Reply>& last = State().lastPointer;
     const bool usable = last && last->window == window.id && Serves(*last, c);
     const Reply& reply = usable ? *last : Ask(c, &window);
@@ -194,6 +198,10 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
     case XCB_GE_GENERIC:
         if (!IsRawInputEvent(event))
             return false;
+        if (reinterpret_cast<const xcb_ge_generic_event_t&>(event).event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+            ++State().buttonReleases;
+            return true;
+        }
         if (State().lastPointer && State().lastPointer->resting)
             State().lastPointer.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
@@ -219,125 +227,17 @@ void ForgetWindowPlaces() noexcept
     State().lastPointer.reset();
 }
 
-
-
-namespace {
-
-constexpr std::uint32_t LeftButton = 1;
-// How often the button is looked at while a window manager moves the window: its release goes
-// to the window manager's grab, not to us.
-constexpr auto PollInterval = std::chrono::milliseconds(15);
-
-struct Pointer {
-    int x = 0, y = 0;
-    bool held = false;  // the left button
-};
-
-Pointer QueryPointer(xcb_connection_t* c)
+bool HearButtonReleases(bool on) noexcept
 {
-    const auto reply = Answer<xcb_query_pointer_reply_t>(c, xcb_query_pointer(c, Root()));
-    if (!reply)
-        return {};
-    return {reply->root_x, reply->root_y, (reply->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0};
-}
-
-void MoveByWindowManager(WindowRecord* window, xcb_connection_t* c, const Pointer& start)
-{
-    const auto item = [](int value) { return static_cast<std::uint32_t>(value); };
-    // Where the drag began, a move, with the left button, from an application.
-    xcb_ewmh_request_wm_moveresize(&State().ewmh, State().screenNumber, window->id, item(start.x), item(start.y),
-                                   XCB_EWMH_WM_MOVERESIZE_MOVE, XCB_BUTTON_INDEX_1, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
-    for (;;) {
-        DispatchEvents();
-        RaiseDueTimers();
-        if (!window->Live() || !QueryPointer(c).held)
-            return;
-        Wait(PollInterval);
+    Backend& b = State();
+    xcb_connection_t* c = OpenedConnection();
+    if (!c || !HasRawInput(c))
+        return false;
+    if (b.hearingReleases != on) {
+        b.hearingReleases = on;
+        SelectRawEvents(c, b.listening);
     }
-}
-
-// Without a window manager the window follows the pointer's motion itself, from where it was
-// when the drag began; of the motion that has piled up, only the latest counts.
-bool GrabPointer(xcb_connection_t* c, xcb_window_t window)
-{
-    const auto reply = Answer<xcb_grab_pointer_reply_t>(
-        c,
-        xcb_grab_pointer(c, 0, window, XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
-                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME));
-    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-}
-
-void MoveByItself(WindowRecord* window, xcb_connection_t* c, const Pointer& start)
-{
-    const Point origin = ServerCorner(*window);
-    const bool grabbed = GrabPointer(c, window->id);
-    // A release just before the grab shows only in the button state; without a grab, nothing else
-    // tells of the pointer.
-    Pointer latest = QueryPointer(c);
-    Pointer placed = start;
-    for (;;) {
-        bool heard = false;
-        while (grabbed && latest.held) {
-            const Event event = NextEvent(c, true);
-            if (!event)
-                break;
-            const std::uint8_t type = EventType(*event);
-            const xcb_window_t target = EventWindow(*event);
-            if (type == XCB_MOTION_NOTIFY && target == window->id) {
-                const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(*event);
-                latest = {motion.root_x, motion.root_y, true};
-                heard = true;
-            } else if (type == XCB_BUTTON_RELEASE && target == window->id) {
-                const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(*event);
-                if (release.detail == LeftButton)
-                    latest = {release.root_x, release.root_y, false};
-                heard = true;
-            } else if (HeardByPointer(*event)) {
-            } else if (WindowRecord* form = FindRecordOf(target)) {
-                Dispatch(*form, *event);
-                if (!window->Live())
-                    return;
-            } else {
-                HandleDesktopEvent(*event);
-            }
-        }
-        if (!grabbed && !heard)
-            latest = QueryPointer(c);
-        if (latest.x != placed.x || latest.y != placed.y) {
-            MoveOnServer(*window, origin.x + (latest.x - start.x), origin.y + (latest.y - start.y));
-            placed = latest;
-        }
-        if (!latest.held)
-            break;
-        if (!grabbed)
-            DispatchEvents();
-        RaiseDueTimers();
-        if (!window->Live())
-            return;
-        Wait(grabbed ? std::nullopt : std::optional<Clock::duration>(PollInterval));
-    }
-    if (grabbed)
-        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
-}
-
-} // namespace
-
-void DragRecord(WindowRecord& window)
-{
-    xcb_connection_t* c = State().connection;
-    window.placingUntil.reset();  // the user moves it from here on
-    // The press's own grab would keep the pointer from a window manager.
-    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-    const Pointer start = QueryPointer(c);
-    if (!start.held)
-        return;
-    // A handler during the drag may close the window: it stays readable until the drag ends.
-    const HandlerScope scope;
-    if (!window.unmanaged && WindowManagerSupports(Ewmh()._NET_WM_MOVERESIZE))
-        MoveByWindowManager(&window, c, start);
-    else
-        MoveByItself(&window, c, start);
+    return true;
 }
 
 } // namespace forms::x11

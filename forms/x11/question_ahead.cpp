@@ -46,6 +46,8 @@ xcb_connection_t* Opened() noexcept
     if (b.ahead.connection || b.ahead.unavailable)
         return b.ahead.connection.get();
     b.ahead.unavailable = true;
+    // As with the first connection: a server that takes it and never answers ends the program.
+    const AnswerDeadline deadline(b.displayName);
     ConnectionPtr c(xcb_connect(b.displayName.c_str(), nullptr));
     if (xcb_connection_has_error(c.get()))
         return nullptr;
@@ -62,7 +64,7 @@ xcb_connection_t* Opened() noexcept
         return nullptr;
     // A counter of the program's own that lets a held question go early, made before any
     // question names it.
-    xcb_connection_t* own = b.connection;
+    xcb_connection_t* own = b.connection.get();
     if (!Answer<xcb_sync_initialize_reply_t>(own, xcb_sync_initialize(own, 3, 1)))
         return nullptr;
     b.ahead.release = xcb_generate_id(own);
@@ -77,7 +79,7 @@ xcb_connection_t* Opened() noexcept
 void Release() noexcept
 {
     Backend& b = State();
-    xcb_sync_change_counter(b.connection, b.ahead.release, {0, 1});
+    xcb_sync_change_counter(b.connection.get(), b.ahead.release, {0, 1});
     ++b.ahead.releases;
     xcb_discard_reply(b.ahead.connection.get(), b.ahead.pending->sequence);
     b.ahead.pending.reset();
@@ -151,7 +153,7 @@ std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept
             CloseForGood();
         return std::nullopt;  // still held, or on its way
     }
-    std::free(error);
+    NoteError(error);  // BadWindow: the window went meanwhile
     b.ahead.pending.reset();
     if (xcb_connection_has_error(c))
         CloseForGood();

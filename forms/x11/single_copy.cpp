@@ -182,7 +182,7 @@ bool HandleSingleCopyEvent(const xcb_generic_event_t& event)
     case XCB_SELECTION_REQUEST:
         if (As<xcb_selection_request_event_t>(event).owner != b.copyMark)
             return false;
-        RefuseConversion(b.connection, As<xcb_selection_request_event_t>(event));
+        RefuseConversion(b.connection.get(), As<xcb_selection_request_event_t>(event));
         return true;
     case XCB_PROPERTY_NOTIFY: return As<xcb_property_notify_event_t>(event).window == b.copyMark;
     default: return false;

@@ -55,12 +55,12 @@ void WriteSizeHints(WindowRecord& window)
         hints.x = window.left;
         hints.y = window.top;
     }
-    xcb_icccm_set_wm_normal_hints(State().connection, window.id, &hints);
+    xcb_icccm_set_wm_normal_hints(State().connection.get(), window.id, &hints);
 }
 
 void Configure(const WindowRecord& window, std::uint16_t mask, std::initializer_list<std::uint32_t> values) noexcept
 {
-    xcb_configure_window(State().connection, window.id, mask, std::data(values));
+    xcb_configure_window(State().connection.get(), window.id, mask, std::data(values));
 }
 
 std::uint32_t Wire(std::int32_t value) noexcept
@@ -175,11 +175,11 @@ void WindowRecord::TakeDown() noexcept
     Backend& b = State();
     b.windows.erase(std::remove(b.windows.begin(), b.windows.end(), this), b.windows.end());
     timers.clear();
-    xcb_free_gc(b.connection, gc);
-    xcb_destroy_window(b.connection, id);
+    xcb_free_gc(b.connection.get(), gc);
+    xcb_destroy_window(b.connection.get(), id);
     // Gone from the screen now, as a destroyed window is on Windows: not when the loop next
     // flushes, nor only when the program ends.
-    xcb_flush(b.connection);
+    xcb_flush(b.connection.get());
 }
 
 WindowRecord* FindRecord(std::uintptr_t handle) noexcept
@@ -241,13 +241,16 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     const std::uint32_t attributes[] = {
         XCB_BACK_PIXMAP_NONE, 0, unmanaged ? 1u : 0u,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, Root(), x, y, shownWidth, shownHeight, 0,
+    const xcb_window_t root = Root();
+    // The record that takes the window down exists before the window, so that whatever fails
+    // from here on leaves nothing on the server.
+    auto window = std::make_unique<WindowRecord>(form, id, gc);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, root, x, y, shownWidth, shownHeight, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
                       attributes);
     const std::uint32_t noExposures[] = {0};
     xcb_create_gc(c, gc, id, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
-    auto window = std::make_unique<WindowRecord>(form, id, gc);
     window->unmanaged = unmanaged;
 
     window->left = Coordinate(corner.x);
@@ -314,9 +317,11 @@ Point ServerCorner(const WindowRecord& window)
     if (const std::optional<Point> corner = CornerFromPointer(window))
         return *corner;
     // The pointer is on another screen.
-    xcb_connection_t* c = State().connection;
+    xcb_connection_t* c = State().connection.get();
     const auto reply =
         Answer<xcb_translate_coordinates_reply_t>(c, xcb_translate_coordinates(c, window.id, Root(), 0, 0));
+    if (reply.Lost())
+        EndIfDisconnected(c);
     if (!reply)
         throw Error("cannot read the window's position");
     return Point{reply->dst_x, reply->dst_y};
@@ -325,7 +330,7 @@ Point ServerCorner(const WindowRecord& window)
 void MapRecord(WindowRecord& window)
 {
     Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
-    xcb_map_window(State().connection, window.id);
+    xcb_map_window(State().connection.get(), window.id);
     window.mapped = true;
     window.placingUntil = Clock::now() + PlacingTime;
     // Some window managers border every window they manage (awesome); asked, they take it away.

@@ -443,6 +443,66 @@ class Mouse(Desktop):
         g.wait_window()
         self.assertEqual(g.position(), (x, y))
 
+    def cost(self, pid, seconds):
+        """The program's CPU seconds and wake-ups a second over the next `seconds`."""
+        def cpu():
+            return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
+        before, woken = cpu(), xh.switches(pid)
+        time.sleep(seconds)
+        return cpu() - before, (xh.switches(pid) - woken) / seconds
+
+    def press_and_move_quickly(self, g):
+        """The left button down on the forehead, then motions 2 ms apart for half a second."""
+        x0, y0 = g.to_screen(xh.FOREHEAD)
+        self.x.move(x0, y0)
+        time.sleep(0.1)
+        self.x.press()
+        self.addCleanup(self.x.release)
+        for i in range(250):
+            self.x.move(x0 + i % 50, y0 + (i // 50) * 4)
+            time.sleep(0.002)
+
+    # A rest wakes about twice a second and costs a few milliseconds; a spin costs the second.
+    MOST_CPU, MOST_WAKEUPS = 0.15, 10
+
+    def test_a_drag_held_still_costs_what_a_rest_costs(self):
+        if not NATIVE:
+            self.skipTest('Wine drags the window itself')
+        g = self.launch(placed_at(400, 300))
+        self.press_and_move_quickly(g)
+        time.sleep(0.3)
+        cpu, wakeups = self.cost(g.procs[-1].pid, 1.5)
+        self.x.release()
+        self.assertLessEqual(cpu, self.MOST_CPU, 'the held drag spins')
+        self.assertLessEqual(wakeups, self.MOST_WAKEUPS, 'the held drag polls')
+        self.assertTrue(g.running(), g.log())
+
+    def test_the_face_unmapped_and_mapped_again_during_a_drag_goes_back_to_rest(self):
+        if not NATIVE:
+            self.skipTest('Wine drags the window itself')
+        g = self.launch(placed_at(400, 300))
+        self.press_and_move_quickly(g)
+        window = g.window
+        window.unmap()
+        self.x.d.sync()
+        window.map()
+        self.x.d.sync()
+        self.assertTrue(xh.poll(lambda: window.get_attributes().map_state == X.IsViewable, 5),
+                        'the face did not come back')
+        time.sleep(0.3)
+        held = self.cost(g.procs[-1].pid, 1.0)
+        self.x.release()
+        time.sleep(0.3)
+        released = self.cost(g.procs[-1].pid, 1.0)
+        for when, (cpu, wakeups) in (('with the button held', held), ('after the release', released)):
+            with self.subTest(when):
+                self.assertLessEqual(cpu, self.MOST_CPU, 'the program spins')
+                self.assertLessEqual(wakeups, self.MOST_WAKEUPS, 'the program polls')
+        self.assertTrue(g.running(), g.log())
+        # The next drag moves the face from where it is.
+        g.wait_still()
+        self.drag_face(g, (60, 45))
+
 
 class InstalledCopy(Desktop):
     """An installed copy keeps the position in the user's own folder, and so does a

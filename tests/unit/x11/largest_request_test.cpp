@@ -4,8 +4,6 @@
 #include "support.h"
 
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
 
 namespace {
 
@@ -13,34 +11,6 @@ using namespace x11test;
 
 // Set by the test for its own process, which reads the display from it.
 constexpr char ServerVariable[] = "FORMS_X11_LARGEST_REQUEST_DISPLAY";
-
-// An Xvfb whose requests are at most 4 MiB; the display's name, empty when it does not start.
-std::string StartServer(pid_t& pid)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {};
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    const std::string fd = std::to_string(ends[1]);
-    const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-maxbigreqsize", "1", "-screen", "0",
-                               "1600x1200x24", "-nolisten", "tcp", "-noreset", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    std::string number;
-    pollfd readable{ends[0], POLLIN, 0};
-    char c = 0;
-    while (!failed && poll(&readable, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (failed)
-        pid = 0;
-    return c == '\n' && !number.empty() ? ":" + number : std::string();
-}
 
 // The number of failures.
 int LargeRepaint()
@@ -94,7 +64,8 @@ TEST(X11LargestRequest, AnImageLargerThanTheServersLargestRequestGoesUpInPartsAn
     // The process the test starts finds the server here, and starts none of its own.
     const char* given = std::getenv(ServerVariable);
     pid_t server = 0;
-    const std::string name = given ? given : StartServer(server);
+    // Its requests at most 4 MiB.
+    const std::string name = given ? given : StartOwnServer(server, {"-maxbigreqsize", "1", "-screen", "0", "1600x1200x24"});
     if (name.empty())
         GTEST_SKIP() << "no Xvfb started";
     setenv(ServerVariable, name.c_str(), 1);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 
 namespace formtest {
 
@@ -160,6 +162,43 @@ void CloseAsTheUserDoes(forms::Form& form)
 }
 
 } // namespace formtest
+
+namespace x11test {
+
+std::string StartOwnServer(pid_t& pid, const std::vector<std::string>& extra)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(ends[1]);
+    std::vector<std::string> words{"Xvfb", "-displayfd", fd};
+    words.insert(words.end(), extra.begin(), extra.end());
+    for (const char* word : {"-nolisten", "tcp", "-noreset"})
+        words.emplace_back(word);
+    std::vector<char*> arguments;
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string number;
+    pollfd readable{ends[0], POLLIN, 0};
+    char c = 0;
+    while (!failed && poll(&readable, 1, 10000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ends[0]);
+    if (failed)
+        pid = 0;
+    return c == '\n' && !number.empty() ? ":" + number : std::string();
+}
+
+} // namespace x11test
 
 namespace {
 

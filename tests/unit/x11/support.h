@@ -76,6 +76,10 @@ inline bool Has(const std::vector<unsigned long>& items, const char* atomName)
 
 using ::ScopedVariable;
 
+// An Xvfb of the test's own, with these arguments besides, for a case that runs in a process of
+// its own: the display's name, empty when it does not start.
+std::string StartOwnServer(pid_t& pid, const std::vector<std::string>& arguments);
+
 inline HRGN RegionOf(const std::vector<RECT>& rects)
 {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
