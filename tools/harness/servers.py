@@ -43,7 +43,7 @@ class XServer(Closing):
         self._size = (width, height)
         self.window_manager = 'openbox' if window_manager is True else window_manager
         self.monitors = monitors
-        self.tmp = places.folder('xharness')
+        self.tmp = places.folder('xserver')
         self.xvfb = self.wm = None
         self.xorg_pid = None
         self.d = None

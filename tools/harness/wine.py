@@ -21,13 +21,9 @@ WINE_RUN = ROOT / 'tools' / 'wine-run'
 
 def base_prefix():
     """The prefix the clones come from: WINEPREFIX (else build/wineprefix), or when that is
-    another user's, its sibling of our own. tools/wine-run makes the same choice."""
-    given = Path(os.environ.get('WINEPREFIX') or ROOT / 'build' / 'wineprefix')
-    try:
-        owner = given.stat().st_uid
-    except FileNotFoundError:
-        return given
-    return given if owner == os.getuid() else given.with_name(f'{given.name}-{os.getuid()}')
+    another user's, one of our own beside it, as tools/wine-run chooses."""
+    return Path(subprocess.run([str(WINE_RUN), '--prefix'], stdout=subprocess.PIPE, text=True,
+                               check=True, timeout=30).stdout.strip())
 
 
 def app_data(prefix):
@@ -38,31 +34,12 @@ def app_data(prefix):
     return users[0] / 'AppData' / 'Roaming'
 
 
-def _server_folder(prefix):
-    """Where wineserver keeps its socket for the prefix: /tmp/.wine-UID/server-DEV-INODE."""
-    st = os.stat(prefix)
-    return Path(f'/tmp/.wine-{os.getuid()}/server-{st.st_dev:x}-{st.st_ino:x}')
-
-
 def remove_prefix(prefix):
-    """Ends the clone's wineserver and removes the clone and its server's folder. Only one
-    display's Wine uses a clone, so ending its server is safe."""
-    prefix = Path(prefix)
-    env = dict(os.environ, WINEPREFIX=str(prefix))
-    for flag in ('-k', '-w'):
-        subprocess.run(['wineserver', flag], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=30)
-    try:
-        server = _server_folder(prefix)
-    except OSError:
-        server = None
+    """Ends the clone's wineserver, removes the folder it kept its socket in (tools/wine-run
+    --end), then the clone. Only one display's Wine uses a clone, so ending its server is safe."""
+    subprocess.run([str(WINE_RUN), '--end'], env=dict(os.environ, WINEPREFIX=str(prefix)),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     remove(prefix)
-    if server:
-        remove(server)
-        try:
-            server.parent.rmdir()  # only when no other prefix's server is left in it
-        except OSError:
-            pass
 
 
 def clone_prefix():
