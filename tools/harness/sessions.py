@@ -47,7 +47,15 @@ class Glimmerkin(Closing):
         if magic[:2] == b'MZ' and self.native or magic == b'\x7fELF' and not self.native:
             raise RuntimeError(f'{source} does not run {"natively" if self.native else "in Wine"}'
                                ' as its X server was made for')
+        self.procs = []
+        self.window = None
+        self.installed = installed
+        self.marked = marked
+        self.home = None
+        self.users_folder = None
+        self._mounted = False
         self.folder = places.folder('glimmerkin')
+        self.opened()
         # Natively the marker goes to the prefix's bin/../share: the folder is the prefix.
         bin_folder = self.folder / 'bin' if marked and self.native else self.folder
         self.exe = bin_folder / (name or source.name)
@@ -56,14 +64,6 @@ class Glimmerkin(Closing):
         self.ini = self.exe.with_suffix('.ini')
         if ini is not None:
             self.ini.write_bytes(ini.encode('latin-1') if isinstance(ini, str) else ini)
-        self.procs = []
-        self.window = None
-        self.installed = installed
-        self.marked = marked
-        self.home = None
-        self.users_folder = None
-        self._mounted = False
-        self.opened()
         if marked:
             self.marker = (self.folder / 'share' / self.exe.stem.lower() / 'installed' if self.native
                            else self.exe.with_suffix('.installed'))
