@@ -20,6 +20,7 @@ tools/install-deps test >>"$log" 2>&1 || { echo "installing what the tests need 
 run="$PWD/build/test-run-$(id -u)"
 rm -rf "$run"
 mkdir -p "$run/home" "$run/tmp"
+chmod 1777 "$run/tmp"  # as /tmp: the tests run some programs as another user
 HOME="$run/home" TMPDIR="$run/tmp" DBUS_SESSION_BUS_ADDRESS=disabled: \
     WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 export HOME TMPDIR DBUS_SESSION_BUS_ADDRESS WINEDLLOVERRIDES

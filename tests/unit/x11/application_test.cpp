@@ -111,12 +111,14 @@ TEST(X11Application, PrevInstanceIsTrueOnlyWhileAnotherCopyOfTheSameNameRuns)
     PlaceCopy(other);
     EXPECT_EQ(RunProbe(other).prevInstance, "0");
 
-    // Without a runtime folder the lock lies in a folder of the user's own under /tmp, which a
-    // folder others may write to cannot stand in for.
+    // Without a runtime folder the lock lies in a folder of the user's own in the temporary
+    // folder (TMPDIR, else /tmp), which a folder others may write to cannot stand in for.
     const std::string probeName = "forms-probe-" + std::to_string(getpid());
     const std::string probe = forms::ToAnsi(elsewhere.File(forms::FromAnsi(probeName)));
     PlaceCopy(probe);
-    const std::string lockFolder = "/tmp/" + probeName + "-" + std::to_string(getuid());
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string lockFolder = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/" +
+        probeName + "-" + std::to_string(getuid());
     std::filesystem::remove_all(lockFolder);
     EXPECT_EQ(RunProbe(probe, {{"XDG_RUNTIME_DIR", std::nullopt}}).prevInstance, "0");
     struct stat status {};
