@@ -7,8 +7,9 @@
 # What the steps print goes to build/test.log; the end is one line per suite (passed, failed,
 # skipped) with the failed tests named under it, and the last line names the log.
 # The run has a HOME and TMPDIR of its own under build/, removed at its end, D-Bus's autolaunch and
-# Wine's menu builder off: it leaves nothing in the user's home or /tmp. Each end-to-end test
-# process has folders of its own below those again (tools/harness/places.py).
+# Wine's menu builder off: it leaves nothing in the user's home or /tmp (but the picture that a
+# failed end-to-end test names). Each end-to-end test process has folders of its own below those
+# again (tools/harness/places.py).
 # GLIMMERKIN_DISPLAYS=FIRST-LAST (e.g. 100-199) keeps the X servers' display numbers in that range,
 # as users of a shared machine need; without it any free number is taken.
 set -e
