@@ -42,7 +42,13 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import xharness as xh  # noqa: E402
+from harness.face import FOREHEAD, WINDOW_NAME  # noqa: E402
+from harness.pointer import move, press, release  # noqa: E402
+from harness.processes import Closing, dies_with_us, switches  # noqa: E402
+from harness.program import DEFAULT_NATIVE, program  # noqa: E402
+from harness.servers import XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 
 # What the program should reach, as a share of the other's figure.
@@ -58,15 +64,15 @@ TARGETS = {
 STILL_WAKEUPS = 5
 
 
-class Toy(xh.Closing):
+class Toy(Closing):
     """Another program on our X server, ended with us whatever happens."""
 
     def __init__(self, xserver, command):
         self.proc = subprocess.Popen(command, env=xserver.env(), stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     preexec_fn=xh._dies_with_us(signal.SIGKILL))
+                                     preexec_fn=dies_with_us(signal.SIGKILL))
         self.pid = self.proc.pid
-        xh._open.append(self)
+        self.opened()
 
     def alive(self):
         return self.proc.poll() is None
@@ -75,8 +81,7 @@ class Toy(xh.Closing):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        if self in xh._open:
-            xh._open.remove(self)
+        self.closed()
 
 
 def cpu_seconds(pid):
@@ -141,14 +146,14 @@ def pointer_at(t, size):
 def walk_pointer(xserver, seconds, rate=100):
     start = time.monotonic()
     for k in range(int(seconds * rate)):
-        xserver.move(*pointer_at(k / rate, xserver.size))
+        move(xserver, *pointer_at(k / rate, xserver.size))
         wait = start + (k + 1) / rate - time.monotonic()
         if wait > 0:
             time.sleep(wait)
 
 
 def rest_pointer(xserver, seconds):
-    xserver.move(*pointer_at(0, xserver.size))
+    move(xserver, *pointer_at(0, xserver.size))
     time.sleep(seconds)
 
 
@@ -163,10 +168,10 @@ def phases(xserver, pid, alive, seconds):
     for name, act in PHASES:
         rest_pointer(xserver, 0.5)  # what the last phase set off has settled
         server = xserver.xvfb.pid
-        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), xh.switches(pid) if pid else 0)
+        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
         start = time.monotonic()
         act(xserver, seconds)
-        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), xh.switches(pid) if pid else 0)
+        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
         elapsed = time.monotonic() - start
         if pid and not alive():
             raise RuntimeError(f'process {pid} ended in the {name} phase')
@@ -179,7 +184,7 @@ def time_to_window(xserver, start, matches, shaped=True, timeout=30):
     and what start() returned."""
     t0 = time.monotonic()
     handle = start()
-    found = xh.poll(lambda: (w := top_level(xserver, matches)) and ready(xserver, w, shaped), timeout,
+    found = poll(lambda: (w := top_level(xserver, matches)) and ready(xserver, w, shaped), timeout,
                     0.002)
     elapsed = time.monotonic() - t0
     if not found:
@@ -189,7 +194,7 @@ def time_to_window(xserver, start, matches, shaped=True, timeout=30):
 
 def gone(xserver, matches):
     # One copy only: the next start must not find this one still there.
-    xh.poll(lambda: not top_level(xserver, matches), 10)
+    poll(lambda: not top_level(xserver, matches), 10)
 
 
 DRAG_PHASES = ('moving', 'held still', 'after')
@@ -198,44 +203,44 @@ DRAG_PHASES = ('moving', 'held still', 'after')
 def drag_phases(xserver, g, pid, alive, seconds, rate=500):
     """{phase: (the program's CPU seconds, the server's, the program's wake-ups a
     second)} while the face is dragged by its forehead and just after."""
-    x0, y0 = g.to_screen(xh.FOREHEAD)
-    xserver.move(x0, y0)
+    x0, y0 = g.to_screen(FOREHEAD)
+    move(xserver, x0, y0)
     time.sleep(0.3)
-    xserver.press()
+    press(xserver)
     time.sleep(0.3)
     figures = {}
     pressed = True
     try:
         for name in DRAG_PHASES:
             if name == 'after':
-                xserver.release()
+                release(xserver)
                 pressed = False
                 time.sleep(0.5)  # the drag's end settled
             server = xserver.xvfb.pid
-            before = (cpu_seconds(pid), cpu_seconds(server), xh.switches(pid))
+            before = (cpu_seconds(pid), cpu_seconds(server), switches(pid))
             start = time.monotonic()
             if name == 'moving':
                 for k in range(int(seconds * rate)):
                     turn = 2 * math.pi * k / rate
-                    xserver.move(x0 + 60 * (math.cos(turn) - 1), y0 + 60 * math.sin(turn))
+                    move(xserver, x0 + 60 * (math.cos(turn) - 1), y0 + 60 * math.sin(turn))
                     wait = start + (k + 1) / rate - time.monotonic()
                     if wait > 0:
                         time.sleep(wait)
             else:
                 time.sleep(seconds)
-            after = (cpu_seconds(pid), cpu_seconds(server), xh.switches(pid))
+            after = (cpu_seconds(pid), cpu_seconds(server), switches(pid))
             elapsed = time.monotonic() - start
             if not alive():
                 raise RuntimeError(f'process {pid} ended in the drag\'s {name} phase')
             figures[name] = (after[0] - before[0], after[1] - before[1], (after[2] - before[2]) / elapsed)
     finally:
         if pressed:
-            xserver.release()
+            release(xserver)
     return figures
 
 
 def run_drag(xserver, exe, seconds):
-    with xh.Glimmerkin(xserver, exe=exe) as g:
+    with Glimmerkin(xserver, exe=exe) as g:
         proc = g.start()
         g.wait_window()
         time.sleep(1)
@@ -246,7 +251,7 @@ def measure_drags(programs, seconds, runs):
     """{(program, where): [figures of each run]}: the program's own drag and openbox's move."""
     results = {}
     for where, manager in (('own drag', False), ('openbox', 'openbox')):
-        with xh.XServer(wine=False, window_manager=manager) as x:
+        with XServer(wine=False, window_manager=manager) as x:
             for run in range(runs):
                 for name, exe in programs.items():
                     results.setdefault((name, where), []).append(run_drag(x, exe, seconds))
@@ -268,13 +273,13 @@ def print_drags(results, seconds, runs):
 
 
 def run_ours(xserver, exe, seconds):
-    with xh.Glimmerkin(xserver, exe=exe) as g:
-        started, proc = time_to_window(xserver, lambda: g.start(), named(xh.WINDOW_NAME))
+    with Glimmerkin(xserver, exe=exe) as g:
+        started, proc = time_to_window(xserver, lambda: g.start(), named(WINDOW_NAME))
         g.wait_window()
         time.sleep(1)  # start-up done with
         figures = phases(xserver, proc.pid, lambda: proc.poll() is None, seconds)
         rss = memory_kib(proc.pid)
-    gone(xserver, named(xh.WINDOW_NAME))
+    gone(xserver, named(WINDOW_NAME))
     return figures, rss, started
 
 
@@ -338,7 +343,7 @@ def run_poller(xserver, exe, seconds):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or xh.DEFAULT_NATIVE,
+    parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or DEFAULT_NATIVE,
                         help='the native program (default: GLIMMERKIN_EXE or %(default)s)')
     parser.add_argument('--before', help='an older build of the native program, measured beside it')
     parser.add_argument('--seconds', type=float, default=10, help='length of each phase')
@@ -348,11 +353,11 @@ def main():
     which.add_argument('--no-drag', action='store_true', help='no phases of a drag')
     args = parser.parse_args()
 
-    exe = xh.program(args.exe)
+    exe = program(args.exe)
     if args.drag_only:
         mine = {'glimmerkin': exe}
         if args.before:
-            mine = {'before': xh.program(args.before), **mine}
+            mine = {'before': program(args.before), **mine}
         print_drags(measure_drags(mine, args.seconds, args.runs), args.seconds, args.runs)
         return
     oneko = shutil.which('oneko') or shutil.which('oneko', path='/usr/games')
@@ -378,13 +383,13 @@ def main():
         'asker': lambda x: run_poller(x, asker, args.seconds),
     }
     if args.before:
-        before = xh.program(args.before)
+        before = program(args.before)
         if not before.is_file():
             sys.exit(f'{before}: no such program')
         programs = {'before': lambda x: run_ours(x, before, args.seconds), **programs}
     runs = {name: [] for name in programs}
     idle = []
-    with xh.XServer(wine=False) as x:
+    with XServer(wine=False) as x:
         print(f'{args.runs} runs of each, in turn; phases of {args.seconds:g} s', flush=True)
         for run in range(args.runs):
             idle.append(phases(x, None, None, args.seconds))
@@ -442,7 +447,7 @@ def main():
     if not args.no_drag:
         mine = {'glimmerkin': exe}
         if args.before:
-            mine = {'before': xh.program(args.before), **mine}
+            mine = {'before': program(args.before), **mine}
         print_drags(measure_drags(mine, args.seconds, args.runs), args.seconds, args.runs)
 
 

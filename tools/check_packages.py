@@ -19,9 +19,15 @@ import zipfile
 from pathlib import Path
 
 from PIL import Image
+from Xlib import X
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import xharness as xh  # noqa: E402
+from harness.face import EYES, FOREHEAD, WINDOW_SIZE  # noqa: E402
+from harness.pointer import double_click  # noqa: E402
+from harness.program import ROOT  # noqa: E402
+from harness.screenshots import screenshot  # noqa: E402
+from harness.servers import XServer  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 
 APP_ID = 'net.tarvell.Glimmerkin'
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -75,7 +81,7 @@ def check_deb(deb):
               and 'License: public-domain' in copyright and 'License: Expat' in copyright,
               'the copyright file is machine-readable and names both licences')
         # The theme's icons are the window's icon, pixel for pixel, at each size the window's has.
-        with Image.open(xh.ROOT / 'face/assets/face.ico') as ico:
+        with Image.open(ROOT / 'face/assets/face.ico') as ico:
             sizes = sorted(ico.info['sizes'])
             check((16, 16) in sizes and (32, 32) in sizes and (48, 48) in sizes,
                   f'face.ico has the 16, 32 and 48 pixel sizes: {sizes}')
@@ -92,8 +98,8 @@ def check_face_shows(program):
     """Started from where dpkg put it, the program shows the face; a double-click
     keeps its position in the user's folder, not beside the program, whoever runs it
     (root too)."""
-    picture = Image.open(xh.ROOT / 'face/assets/face.bmp').convert('RGB')
-    with xh.XServer(wine=False) as x:
+    picture = Image.open(ROOT / 'face/assets/face.bmp').convert('RGB')
+    with XServer(wine=False) as x:
         config = x.tmp / 'config'  # the server's XDG_CONFIG_HOME
         proc = subprocess.Popen([str(program)], env=x.env(), cwd=program.parent,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -101,26 +107,26 @@ def check_face_shows(program):
         try:
             def mapped():
                 found = [w for w in x.windows() if x.pid_of(w) == proc.pid
-                         and w.get_attributes().map_state == xh.X.IsViewable]
+                         and w.get_attributes().map_state == X.IsViewable]
                 return found[0] if found else None
 
-            window = xh.poll(mapped, 20)
+            window = poll(mapped, 20)
             check(window is not None, f'{program} maps a window')
             if window is None:
                 return
 
             def face_shown():
-                image = x.screenshot(*x.origin(window), *xh.WINDOW_SIZE)
-                w, h = xh.WINDOW_SIZE
+                image = screenshot(x, *x.origin(window), *WINDOW_SIZE)
+                w, h = WINDOW_SIZE
                 face = [(px, py) for py in range(0, h, 3) for px in range(0, w, 3)
                         if picture.getpixel((px, py)) != (0, 0, 0)
-                        and all(abs(px - ex) > 10 or abs(py - ey) > 10 for ex, ey in xh.EYES)]
+                        and all(abs(px - ex) > 10 or abs(py - ey) > 10 for ex, ey in EYES)]
                 same = sum(image.getpixel(p) == picture.getpixel(p) for p in face)
                 return same == len(face) and len(face) > 1000
 
-            check(bool(xh.poll(face_shown, 10)), f'{program} shows the face')
+            check(bool(poll(face_shown, 10)), f'{program} shows the face')
             wx, wy = x.origin(window)
-            x.double_click(wx + xh.FOREHEAD[0], wy + xh.FOREHEAD[1])
+            double_click(x, wx + FOREHEAD[0], wy + FOREHEAD[1])
             try:
                 proc.wait(5)
             except subprocess.TimeoutExpired:
@@ -147,11 +153,11 @@ def check_zip(archive, tested_exe):
         check(z.read(f'{top}/Glimmerkin.exe') == tested_exe.read_bytes(),
               f'its Glimmerkin.exe is the tested {tested_exe}')
         readme = z.read(f'{top}/README.txt')
-        windows_readme = (xh.ROOT / 'dist/README-windows.txt').read_bytes()
+        windows_readme = (ROOT / 'dist/README-windows.txt').read_bytes()
         check(readme == windows_readme.replace(b'\n', b'\r\n'),
               'its README.txt is dist/README-windows.txt with CRLF line ends')
         check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
-        check(z.read(f'{top}/LICENSE.txt') == (xh.ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
+        check(z.read(f'{top}/LICENSE.txt') == (ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
 
 
 def main():

@@ -12,7 +12,12 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import xharness as xh  # noqa: E402
+from harness.face import EYES, WINDOW_SIZE  # noqa: E402
+from harness.pointer import move  # noqa: E402
+from harness.program import ROOT  # noqa: E402
+from harness.screenshots import draw_pointer, screenshot  # noqa: E402
+from harness.servers import XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
 
 FRAME = 0.1      # seconds between frames
 LENGTH = 6.0     # seconds recorded
@@ -42,28 +47,28 @@ def path(t, face_centre, eyes):
 
 
 def record(out):
-    with xh.XServer() as x:
+    with XServer() as x:
         x.plain_window(0, 0, *x.size, colour=BACKGROUND)
         ini = "[Tarvell's Glimmerkin]\r\nTop=%d\r\nLeft=%d\r\n" % (PLACE[1] * 15, PLACE[0] * 15)
-        with xh.Glimmerkin(x, ini=ini) as g:
+        with Glimmerkin(x, ini=ini) as g:
             g.start()
             g.wait_window()
             wx, wy = g.position()
-            w, h = xh.WINDOW_SIZE
+            w, h = WINDOW_SIZE
             left, top = wx + w // 2 - CROP[0] // 2, wy + h // 2 - CROP[1] // 2
             centre = (wx + w // 2, wy + h // 2)
-            eyes = [(wx + ex, wy + ey) for ex, ey in xh.EYES]
+            eyes = [(wx + ex, wy + ey) for ex, ey in EYES]
             frames = []
             start = time.monotonic()
             for k in range(int(LENGTH / FRAME)):
                 px, py = path(k * FRAME, centre, eyes)
-                x.move(px, py)
+                move(x, px, py)
                 # Grab just before the next frame, so the eyes have had their turn.
                 wait = start + (k + 0.9) * FRAME - time.monotonic()
                 if wait > 0:
                     time.sleep(wait)
-                frame = x.screenshot(left, top, *CROP)
-                xh.draw_pointer(frame, round(px) - left, round(py) - top)
+                frame = screenshot(x, left, top, *CROP)
+                draw_pointer(frame, round(px) - left, round(py) - top)
                 frames.append(frame)
                 wait = start + (k + 1) * FRAME - time.monotonic()
                 if wait > 0:
@@ -74,7 +79,7 @@ def record(out):
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else xh.ROOT / 'build' / 'glimmerkin-demo.gif')
+    out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / 'build' / 'glimmerkin-demo.gif')
     record(out.resolve())
     print(out)
 

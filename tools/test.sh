@@ -5,29 +5,45 @@
 # Windows zip, made by cpack and checked as a user would get them. The Windows installer is made
 # by cpack before the Windows tests, which install it in Wine.
 # What the steps print goes to build/test.log; the end is one line per suite (passed, failed,
-# skipped), and the last line names the log.
+# skipped) with the failed tests named under it, and the last line names the log.
+# The run has a HOME and TMPDIR of its own under build/, removed at its end, D-Bus's autolaunch and
+# Wine's menu builder off: it leaves nothing in the user's home or /tmp (but the picture that a
+# failed end-to-end test names). Each end-to-end test process has folders of its own below those
+# again (tools/harness/places.py).
+# GLIMMERKIN_DISPLAYS=FIRST-LAST (e.g. 100-199) keeps the X servers' display numbers in that range,
+# as users of a shared machine need; without it any free number is taken.
 set -e
 cd "$(dirname "$0")/.."
 mkdir -p build
 log="$PWD/build/test.log"
 : >"$log"
-summary=$(mktemp)
-failed=0
 tools/install-deps test >>"$log" 2>&1 || { echo "installing what the tests need failed; see $log" >&2; exit 1; }
+run="$PWD/build/test-run-$(id -u)"
+rm -rf "$run"
+mkdir -p "$run/home" "$run/tmp"
+chmod 1777 "$run/tmp"  # as /tmp: the tests run some programs as another user
+HOME="$run/home" TMPDIR="$run/tmp" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+export HOME TMPDIR DBUS_SESSION_BUS_ADDRESS WINEDLLOVERRIDES
+summary="$run/summary"
+: >"$summary"
+failed=0
 
-pidfile=$(mktemp)
+pidfile="$run/xvfb.pid"
 DISPLAY=$(tools/xvfb-display "$pidfile")
 export DISPLAY
-export WINEPREFIX="$PWD/build/wineprefix"
+# A prefix belongs to one user: after a run as root, another user has one of their own.
+WINEPREFIX=$(WINEPREFIX="$PWD/build/wineprefix" tools/wine-run --prefix)
+export WINEPREFIX
 cleanup() {
     status=$?
-    wineserver -k 2>/dev/null || true
+    tools/wine-run --end
     kill "$(cat "$pidfile")" 2>/dev/null || true
-    rm -f "$pidfile"
     [ -s "$summary" ] && cat "$summary"
-    rm -f "$summary"
     [ $status -ne 0 ] && [ $failed -eq 0 ] && echo "stopped at: $step"
     echo "full logs: $log"
+    chmod -R u+rwX "$run" 2>/dev/null || true
+    rm -rf "$run"
 }
 trap cleanup EXIT
 
@@ -52,6 +68,9 @@ count = lambda name: int(suite.get(name, 0))
 skipped = count('skipped') + count('disabled')
 failed = count('failures') + count('errors')
 print(f'{sys.argv[1]}: {count("tests") - failed - skipped} passed, {failed} failed, {skipped} skipped')
+for case in suite.iter('testcase'):
+    if case.get('status') == 'fail' or case.find('failure') is not None or case.find('error') is not None:
+        print(f'    failed: {case.get("name")}')
 PY
 }
 
@@ -78,5 +97,6 @@ if /usr/bin/python3 tools/check_packages.py build/linux/glimmerkin_*.deb build/w
         build/windows/Glimmerkin.exe >"$PWD/build/packages.log" 2>&1; then :; else failed=1; fi
 cat "$PWD/build/packages.log" >>"$log"
 echo "packages: $(grep -c '^ok' "$PWD/build/packages.log") passed, $(grep -c '^FAIL' "$PWD/build/packages.log") failed, 0 skipped" >>"$summary"
+grep '^FAIL' "$PWD/build/packages.log" | sed 's/^FAIL */    failed: /' >>"$summary" || true
 rm -f "$PWD/build/packages.log"
 exit $failed

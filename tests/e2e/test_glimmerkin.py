@@ -27,14 +27,23 @@ from PIL import Image
 from Xlib import X, Xatom, Xutil
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-import xharness as xh  # noqa: E402
+from harness import mounts, wine  # noqa: E402
+from harness.face import EYE_WHITE, EYES, FOREHEAD, off_white, pupil, WINDOW_NAME, WINDOW_SIZE  # noqa: E402
+from harness.pointer import align, click, double_click, drag, move, press, release  # noqa: E402
+from harness.processes import switches  # noqa: E402
+from harness.program import native, program, ROOT  # noqa: E402
+from harness.screenshots import crop_around, draw_pointer, screenshot  # noqa: E402
+from harness.servers import inside, XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
+from harness.window_managers import switch_desktop, WINDOW_MANAGERS  # noqa: E402
 
 SECTION = "[Tarvell's Glimmerkin]"
 SCREEN = (1280, 1024)
 TOP_CENTRE = (565, 0)  # (19200 // 2 - 2250 // 2) / 15
-FACE_PICTURE = xh.ROOT / 'face' / 'assets' / 'face.bmp'
-FACE_ICON = xh.ROOT / 'face' / 'assets' / 'face.ico'
-NATIVE = xh.native()
+FACE_PICTURE = ROOT / 'face' / 'assets' / 'face.bmp'
+FACE_ICON = ROOT / 'face' / 'assets' / 'face.ico'
+NATIVE = native()
 # Who runs the program where permissions matter: nobody when we are root, whom
 # no permission stops, else ourselves.
 ROOT_USER = os.geteuid() == 0
@@ -76,18 +85,18 @@ class Desktop(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.x = xh.XServer(*SCREEN, window_manager=cls.window_manager)
+        cls.x = XServer(*SCREEN, window_manager=cls.window_manager)
 
     @classmethod
     def tearDownClass(cls):
         cls.x.close()
 
     def setUp(self):
-        self.x.move(0, SCREEN[1] - 1)  # out of the way of where the face appears
+        move(self.x, 0, SCREEN[1] - 1)  # out of the way of where the face appears
 
     def launch(self, ini=None, name=None, **install):
         """A started copy, ended when the test ends."""
-        g = xh.Glimmerkin(self.x, ini=ini, name=name, **install)
+        g = Glimmerkin(self.x, ini=ini, name=name, **install)
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
@@ -96,13 +105,13 @@ class Desktop(unittest.TestCase):
     @contextlib.contextmanager
     def running(self, ini=None):
         """A started copy, ended when the block ends, failed or not."""
-        with xh.Glimmerkin(self.x, ini=ini) as g:
+        with Glimmerkin(self.x, ini=ini) as g:
             g.start()
             g.wait_window(timeout=30)
             yield g
 
     def double_click(self, g):
-        self.x.double_click(*g.to_screen(xh.FOREHEAD))
+        double_click(self.x, *g.to_screen(FOREHEAD))
 
     def raise_window_over(self, g):
         """An ordinary managed window, opened over the face and raised."""
@@ -119,7 +128,7 @@ class Desktop(unittest.TestCase):
     def expected_pupils(self, g, pointer):
         wx, wy = g.position()
         result = []
-        for ex, ey in xh.EYES:
+        for ex, ey in EYES:
             dx, dy = pointer[0] - (wx + ex), pointer[1] - (wy + ey)
             length = math.hypot(dx, dy)
             if length == 0:
@@ -129,13 +138,13 @@ class Desktop(unittest.TestCase):
         return result
 
     def read_eyes(self, g):
-        image = self.x.screenshot(*g.position(), *xh.WINDOW_SIZE)
-        return image, [xh.pupil(image, eye) for eye in xh.EYES]
+        image = screenshot(self.x, *g.position(), *WINDOW_SIZE)
+        return image, [pupil(image, eye) for eye in EYES]
 
     def assertEyesToward(self, g, pointer, timeout=3):
         """Moves the pointer to pointer (screen) and waits for both pupils to
         sit 3 px from their eye's centre toward it (on it: centred)."""
-        self.x.move(*pointer)
+        move(self.x, *pointer)
         expected = self.expected_pupils(g, pointer)
 
         def looking():
@@ -143,7 +152,7 @@ class Desktop(unittest.TestCase):
             ok = all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected))
             return (image, found) if ok else None
 
-        seen = xh.poll(looking, timeout, 0.05)
+        seen = poll(looking, timeout, 0.05)
         image, found = seen or self.read_eyes(g)
         if not seen:
             path = f'/tmp/glimmerkin-eyes-{os.getpid()}-{time.monotonic_ns()}.png'
@@ -152,11 +161,11 @@ class Desktop(unittest.TestCase):
                       f'{[p and (round(p[0], 2), round(p[1], 2)) for p in found]}, '
                       f'expected about {[(round(a, 2), round(b, 2)) for a, b in expected]}; '
                       f'see {path}')
-        for eye, p in zip(xh.EYES, found):
+        for eye, p in zip(EYES, found):
             # A pupil of radius 3: 29 pixels when rastered as x²+y² <= 9.
             self.assertTrue(20 <= p[2] <= 45, f'pupil of eye {eye} has {p[2]} pixels')
-            self.assertEqual(xh.off_white(image, eye, p[:2]), [],
-                             f'eye {eye}: white around the pupil is not {xh.EYE_WHITE}')
+            self.assertEqual(off_white(image, eye, p[:2]), [],
+                             f'eye {eye}: white around the pupil is not {EYE_WHITE}')
         return found
 
 
@@ -166,7 +175,7 @@ class Placement(Desktop):
     def test_first_start_is_top_centre(self):
         g = self.launch()
         self.assertEqual(g.position(), TOP_CENTRE)
-        self.assertEqual(self.x.size_of(g.window), xh.WINDOW_SIZE)
+        self.assertEqual(self.x.size_of(g.window), WINDOW_SIZE)
 
     def test_position_from_hand_edited_file(self):
         cases = [
@@ -201,7 +210,7 @@ class Placement(Desktop):
     @unittest.skipUnless(NATIVE, "Wine's own paths are another matter")
     def test_a_folder_named_in_no_utf8_keeps_its_own_file(self):
         folder = os.fsdecode(b'caf\xe9')
-        g = self.launch(placed_at(321, 123), name=f'{folder}/{xh.program().name}')
+        g = self.launch(placed_at(321, 123), name=f'{folder}/{program().name}')
         self.assertEqual(g.position(), (321, 123))
         self.drag_face(g, (40, 30))
         self.double_click(g)
@@ -214,14 +223,14 @@ class Placement(Desktop):
 
     def drag_face(self, g, delta):
         before = g.position()
-        self.x.drag(g.to_screen(xh.FOREHEAD), delta)
+        drag(self.x, g.to_screen(FOREHEAD), delta)
         expected = (before[0] + delta[0], before[1] + delta[1])
-        self.assertTrue(xh.poll(lambda: g.position() == expected and g.wait_still(), 5),
+        self.assertTrue(poll(lambda: g.position() == expected and g.wait_still(), 5),
                         f'dragged by {delta} from {before}: now at {g.position()}')
 
     def test_renamed_program_reads_file_of_its_new_name(self):
         # The program's file name without its extension names the file.
-        name = 'Tarvell' + xh.program().suffix
+        name = 'Tarvell' + program().suffix
         g = self.launch(placed_at(321, 123), name=name)
         self.assertEqual(g.ini.name, 'Tarvell.ini')
         self.assertEqual(g.position(), (321, 123))
@@ -234,15 +243,15 @@ class Face(Desktop):
         g = self.launch(placed_at(565, 300))
         rects = self.x.bounding_rectangles(g.window)
         self.assertIsNotNone(rects, 'the window has no bounding shape')
-        w, h = xh.WINDOW_SIZE
+        w, h = WINDOW_SIZE
         for corner in ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)):
-            self.assertFalse(xh.inside(rects, corner), f'corner {corner} is not cut away')
-        for point in xh.EYES + (xh.FOREHEAD,):
-            self.assertTrue(xh.inside(rects, point), f'{point} is cut away')
+            self.assertFalse(inside(rects, corner), f'corner {corner} is not cut away')
+        for point in EYES + (FOREHEAD,):
+            self.assertTrue(inside(rects, point), f'{point} is cut away')
         # The cut follows the photograph's black surround, not just some round shape.
         picture = Image.open(FACE_PICTURE).convert('RGB')
         wrong = [(x, y) for y in range(h) for x in range(w)
-                 if (picture.getpixel((x, y)) != (0, 0, 0)) != xh.inside(rects, (x, y))]
+                 if (picture.getpixel((x, y)) != (0, 0, 0)) != inside(rects, (x, y))]
         self.assertEqual(len(wrong), 0, f'shape and picture differ at {wrong[:10]}...')
 
     def test_outline_is_a_head_not_a_box(self):
@@ -269,23 +278,23 @@ class Face(Desktop):
         self.addCleanup(self.x.root.change_attributes, background_pixmap=X.NONE)
         g = self.launch(placed_at(565, 300))
         picture = Image.open(FACE_PICTURE).convert('RGB')
-        w, h = xh.WINDOW_SIZE
+        w, h = WINDOW_SIZE
         face, image, wrong = picture.load(), None, None
 
         def as_expected():
             nonlocal image, wrong
-            image = self.x.screenshot(*g.position(), w, h)
+            image = screenshot(self.x, *g.position(), w, h)
             seen, wrong = image.load(), []
             for y in range(h):
                 for x in range(w):
-                    if any(math.dist((x, y), eye) <= 8 for eye in xh.EYES):
+                    if any(math.dist((x, y), eye) <= 8 for eye in EYES):
                         continue  # the drawn eyes
                     expected = background if face[x, y] == (0, 0, 0) else face[x, y]
                     if seen[x, y] != expected:
                         wrong.append((x, y))
             return not wrong
 
-        xh.poll(as_expected, 3)
+        poll(as_expected, 3)
         path = f'/tmp/glimmerkin-cut-{os.getpid()}.png'
         if wrong:
             image.save(path)
@@ -305,7 +314,7 @@ class Face(Desktop):
         # Wine names the class after the exe.
         name = 'glimmerkin' if NATIVE else 'glimmerkin.exe'
         cases = [
-            ('WM_NAME', w.get_wm_name(), xh.WINDOW_NAME),
+            ('WM_NAME', w.get_wm_name(), WINDOW_NAME),
             ('WM_CLASS', tuple(c.lower() for c in w.get_wm_class() or ()), (name, name)),
             ('_MOTIF_WM_HINTS decorations', decorations, 0),
             ('_NET_WM_ICON 32x32, as face.ico', icon_mismatch(self.x.icons(w).get((32, 32))), []),
@@ -340,16 +349,16 @@ class Face(Desktop):
                                     events=X.ButtonPressMask | X.ButtonReleaseMask)
         self.addCleanup(self.x.destroy_window, below)
         self.x.drop_events()
-        w, h = xh.WINDOW_SIZE
+        w, h = WINDOW_SIZE
         for corner in ((0, 0), (w - 1, h - 1)):
             with self.subTest(corner=corner):
-                self.x.click(wx + corner[0], wy + corner[1])
+                click(self.x, wx + corner[0], wy + corner[1])
                 event = self.x.next_event(below, (X.ButtonPress,), 3)
                 self.assertIsNotNone(event, f'no press beneath corner {corner}')
                 self.assertEqual((event.root_x, event.root_y), (wx + corner[0], wy + corner[1]))
         # And the face itself keeps its own presses.
         self.x.drop_events()
-        self.x.click(*g.to_screen(xh.FOREHEAD))
+        click(self.x, *g.to_screen(FOREHEAD))
         self.assertIsNone(self.x.next_event(below, (X.ButtonPress,), 1),
                           'a press on the face went through it')
         self.assertEqual(g.position(), (wx, wy))
@@ -357,7 +366,7 @@ class Face(Desktop):
     def test_pupils_follow_the_pointer(self):
         g = self.launch(placed_at(565, 400))
         wx, wy = g.position()
-        left, right = [(wx + x, wy + y) for x, y in xh.EYES]
+        left, right = [(wx + x, wy + y) for x, y in EYES]
         sw, sh = SCREEN
         cases = [
             ('far left', (0, wy + 93)),
@@ -383,7 +392,7 @@ class Mouse(Desktop):
     def users_files(self):
         """What is in the folders an installed copy would use."""
         folder = (self.x.tmp / 'config' if NATIVE
-                  else xh.wine_app_data(self.x.prefix) / "Tarvell's Glimmerkin")
+                  else wine.app_data(self.x.prefix) / "Tarvell's Glimmerkin")
         return sorted(str(p) for p in folder.rglob('*')) if folder.exists() else []
 
     def double_click_ends(self, g):
@@ -397,9 +406,9 @@ class Mouse(Desktop):
 
     def drag_face(self, g, delta):
         before = g.position()
-        self.x.drag(g.to_screen(xh.FOREHEAD), delta)
+        drag(self.x, g.to_screen(FOREHEAD), delta)
         expected = (before[0] + delta[0], before[1] + delta[1])
-        moved = xh.poll(lambda: math.dist(g.position(), expected) <= 2 and g.wait_still(), 5)
+        moved = poll(lambda: math.dist(g.position(), expected) <= 2 and g.wait_still(), 5)
         self.assertTrue(moved, f'dragged by {delta} from {before}: now at {g.position()}, '
                                f'expected {expected}')
         return moved
@@ -418,7 +427,7 @@ class Mouse(Desktop):
                  ('left press without a move', 1, (0, 0))]
         for name, button, delta in cases:
             with self.subTest(name):
-                self.x.drag(g.to_screen(xh.FOREHEAD), delta, button=button)
+                drag(self.x, g.to_screen(FOREHEAD), delta, button=button)
                 time.sleep(0.3)
                 self.assertEqual(g.position(), (400, 300))
         self.assertTrue(g.running(), 'the program ended')
@@ -447,19 +456,19 @@ class Mouse(Desktop):
         """The program's CPU seconds and wake-ups a second over the next `seconds`."""
         def cpu():
             return int(Path(f'/proc/{pid}/schedstat').read_text().split()[0]) / 1e9
-        before, woken = cpu(), xh.switches(pid)
+        before, woken = cpu(), switches(pid)
         time.sleep(seconds)
-        return cpu() - before, (xh.switches(pid) - woken) / seconds
+        return cpu() - before, (switches(pid) - woken) / seconds
 
     def press_and_move_quickly(self, g):
         """The left button down on the forehead, then motions 2 ms apart for half a second."""
-        x0, y0 = g.to_screen(xh.FOREHEAD)
-        self.x.move(x0, y0)
+        x0, y0 = g.to_screen(FOREHEAD)
+        move(self.x, x0, y0)
         time.sleep(0.1)
-        self.x.press()
-        self.addCleanup(self.x.release)
+        press(self.x)
+        self.addCleanup(release, self.x)
         for i in range(250):
-            self.x.move(x0 + i % 50, y0 + (i // 50) * 4)
+            move(self.x, x0 + i % 50, y0 + (i // 50) * 4)
             time.sleep(0.002)
 
     # A rest wakes about twice a second and costs a few milliseconds; a spin costs the second.
@@ -472,7 +481,7 @@ class Mouse(Desktop):
         self.press_and_move_quickly(g)
         time.sleep(0.3)
         cpu, wakeups = self.cost(g.procs[-1].pid, 1.5)
-        self.x.release()
+        release(self.x)
         self.assertLessEqual(cpu, self.MOST_CPU, 'the held drag spins')
         self.assertLessEqual(wakeups, self.MOST_WAKEUPS, 'the held drag polls')
         self.assertTrue(g.running(), g.log())
@@ -487,11 +496,11 @@ class Mouse(Desktop):
         self.x.d.sync()
         window.map()
         self.x.d.sync()
-        self.assertTrue(xh.poll(lambda: window.get_attributes().map_state == X.IsViewable, 5),
+        self.assertTrue(poll(lambda: window.get_attributes().map_state == X.IsViewable, 5),
                         'the face did not come back')
         time.sleep(0.3)
         held = self.cost(g.procs[-1].pid, 1.0)
-        self.x.release()
+        release(self.x)
         time.sleep(0.3)
         released = self.cost(g.procs[-1].pid, 1.0)
         for when, (cpu, wakeups) in (('with the button held', held), ('after the release', released)):
@@ -515,7 +524,10 @@ class InstalledCopy(Desktop):
     @classmethod
     def setUpClass(cls):
         if not NATIVE:
-            xh.read_only_folders()
+            try:
+                mounts.read_only_folders()
+            except mounts.NoMountNamespace as e:
+                raise unittest.SkipTest(f'root cannot be given a read-only folder here: {e.strerror}')
         super().setUpClass()
 
     def assertOnlyInUsersFolder(self, g, expected_ini):
@@ -599,7 +611,7 @@ class MouseUnderOpenbox(Mouse):
             order = self.x.stacking()
             return cover != other.id and order.index(face) > order.index(cover)
 
-        self.assertTrue(xh.poll(stacked, 5), 'an ordinary window went above the face')
+        self.assertTrue(poll(stacked, 5), 'an ordinary window went above the face')
         self.assertEyesToward(g, (0, g.position()[1] + 93))
 
 
@@ -629,7 +641,7 @@ class UnderATopPanel(Desktop):
             area = x.root.get_full_property(x.atom('_NET_WORKAREA'), Xatom.CARDINAL)
             return area.value[1] if area and len(area.value) >= 4 else None
 
-        if not xh.poll(lambda: work_area_top() == cls.PANEL, 10):
+        if not poll(lambda: work_area_top() == cls.PANEL, 10):
             raise RuntimeError(f'the window manager keeps no room for the panel: {work_area_top()}')
 
     def test_first_start_is_the_top_centre_below_the_panel(self):
@@ -666,26 +678,26 @@ class UnderWindowManager(Desktop):
                                 events=X.FocusChangeMask)
         w.set_wm_hints(flags=Xutil.InputHint, input=1)
         self.addCleanup(self.x.destroy_window, w)
-        self.x.click(*self.x.origin(w))
-        if not xh.poll(lambda: self.x.focus() == w.id, 2):
+        click(self.x, *self.x.origin(w))
+        if not poll(lambda: self.x.focus() == w.id, 2):
             w.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.x.d.sync()
-        self.assertTrue(xh.poll(lambda: self.x.focus() == w.id, 3), 'the typing window got no focus')
+        self.assertTrue(poll(lambda: self.x.focus() == w.id, 3), 'the typing window got no focus')
         return w
 
     def assertUnframed(self, g):
         frame = self.x.top_level_of(g.window)
         geometry = frame.get_geometry()
         self.assertEqual((self.x.origin(frame), geometry.width, geometry.height,
-                          geometry.border_width), (g.position(), *xh.WINDOW_SIZE, 0),
+                          geometry.border_width), (g.position(), *WINDOW_SIZE, 0),
                          'the window manager framed the face')
 
     def assertShown(self, g, what):
         """The face's own pixels on the screen, at its forehead."""
         picture = Image.open(FACE_PICTURE).convert('RGB')
-        expected = picture.getpixel(xh.FOREHEAD)
-        shown = lambda: self.x.screenshot(*g.to_screen(xh.FOREHEAD), 1, 1).getpixel((0, 0))
-        self.assertTrue(xh.poll(lambda: shown() == expected, 3),
+        expected = picture.getpixel(FOREHEAD)
+        shown = lambda: screenshot(self.x, *g.to_screen(FOREHEAD), 1, 1).getpixel((0, 0))
+        self.assertTrue(poll(lambda: shown() == expected, 3),
                         f'{what}: the screen shows {shown()} at the forehead, not {expected}')
 
     def test_first_start_and_restore_exactly_placed(self):
@@ -718,10 +730,10 @@ class UnderWindowManager(Desktop):
         g = self.launch(placed_at(300, 200))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), typing.id, 'the face took the keyboard when it started')
-        self.x.click(*g.to_screen(xh.FOREHEAD))
+        click(self.x, *g.to_screen(FOREHEAD))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), typing.id, 'a click on the face took the keyboard')
-        self.x.drag(g.to_screen(xh.FOREHEAD), (80, 40))
+        drag(self.x, g.to_screen(FOREHEAD), (80, 40))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), typing.id, 'a drag of the face took the keyboard')
         self.assertEqual(g.wait_still(), (380, 240))
@@ -731,10 +743,10 @@ class UnderWindowManager(Desktop):
         # An ordinary window stays behind on the first workspace, which shows the switch.
         behind = self.x.plain_window(40, 600, 200, 150, managed=True)
         self.addCleanup(self.x.destroy_window, behind)
-        self.addCleanup(self.x.switch_desktop, 0)
+        self.addCleanup(switch_desktop, self.x, 0)
         for desktop in (1, 0):
-            self.assertTrue(self.x.switch_desktop(desktop), f'no switch to workspace {desktop}')
-            self.assertTrue(xh.poll(lambda: (behind.get_attributes().map_state == X.IsViewable)
+            self.assertTrue(switch_desktop(self.x, desktop), f'no switch to workspace {desktop}')
+            self.assertTrue(poll(lambda: (behind.get_attributes().map_state == X.IsViewable)
                                     == (desktop == 0), 3), f'workspace {desktop} not shown')
             self.assertEqual(g.window.get_attributes().map_state, X.IsViewable,
                              f'the face is gone on workspace {desktop}')
@@ -743,16 +755,16 @@ class UnderWindowManager(Desktop):
 
     def test_eyes_go_on_while_dragged(self):
         g = self.launch(placed_at(400, 300))
-        start = g.to_screen(xh.FOREHEAD)
-        self.x.move(*start)
+        start = g.to_screen(FOREHEAD)
+        move(self.x, *start)
         time.sleep(0.1)
-        self.x.press()
+        press(self.x)
         try:
             for i in range(1, 11):
-                self.x.move(start[0] - 6 * i, start[1] + 4 * i)
+                move(self.x, start[0] - 6 * i, start[1] + 4 * i)
                 time.sleep(0.03)
             # Some window managers take the first step of the pointer to start the move.
-            moved = xh.poll(lambda: math.dist(g.position(), (340, 340)) <= 10 and g.wait_still(), 3)
+            moved = poll(lambda: math.dist(g.position(), (340, 340)) <= 10 and g.wait_still(), 3)
             self.assertTrue(moved, f'the drag left the face at {g.position()}')
             # Covered and uncovered, the eyes show only once a tick draws them again.
             pointer = (start[0] - 60, start[1] + 40)
@@ -766,16 +778,16 @@ class UnderWindowManager(Desktop):
             def drawn():
                 image, found = self.read_eyes(g)
                 return all(p and math.dist(p[:2], e) <= 1.0
-                           and not xh.off_white(image, eye, p[:2])
-                           for p, e, eye in zip(found, expected, xh.EYES))
+                           and not off_white(image, eye, p[:2])
+                           for p, e, eye in zip(found, expected, EYES))
 
-            self.assertTrue(xh.poll(drawn, 1.5), 'no eyes drawn while the face is held: '
+            self.assertTrue(poll(drawn, 1.5), 'no eyes drawn while the face is held: '
                                                  f'pupils {self.read_eyes(g)[1]}')
         finally:
-            self.x.release()
+            release(self.x)
 
 
-for _name in xh.WINDOW_MANAGERS:
+for _name in WINDOW_MANAGERS:
     globals()[f'Under{_name.capitalize()}'] = type(
         f'Under{_name.capitalize()}', (UnderWindowManager,), {'window_manager': _name})
 
@@ -804,7 +816,7 @@ class SingleCopy(Desktop):
         self.addCleanup(lambda: subprocess_rm(places))
         for name in ('runtime', 'other-runtime', 'tmp'):
             (places / name).mkdir(mode=0o700)
-        g = xh.Glimmerkin(self.x)
+        g = Glimmerkin(self.x)
         self.addCleanup(g.close)
         g.start(env={'XDG_RUNTIME_DIR': str(places / 'runtime')})
         g.wait_window()
@@ -826,7 +838,7 @@ class SingleCopy(Desktop):
                          'the Windows program keeps one copy to each login session')
     def test_another_users_copy_runs_beside(self):
         g = self.launch(placed_at(100, 300))
-        theirs = xh.Glimmerkin(self.x, ini=placed_at(700, 300))
+        theirs = Glimmerkin(self.x, ini=placed_at(700, 300))
         self.addCleanup(theirs.close)
         os.chown(theirs.folder, ORDINARY, ORDINARY)
         os.chown(theirs.ini, ORDINARY, ORDINARY)
@@ -888,7 +900,7 @@ class StartUp(Desktop):
         return base, runtime, tmp, {'XDG_RUNTIME_DIR': str(runtime), 'TMPDIR': str(tmp)}
 
     def program(self, ini=None):
-        g = xh.Glimmerkin(self.x, ini=ini)
+        g = Glimmerkin(self.x, ini=ini)
         self.addCleanup(g.close)
         os.chown(g.folder, ORDINARY, ORDINARY)
         return g
@@ -978,12 +990,12 @@ class StartUp(Desktop):
 
     def test_one_copy_per_display_not_per_user(self):
         base, runtime, tmp, env = self.places()
-        with xh.XServer(*SCREEN) as other:
+        with XServer(*SCREEN) as other:
             first = self.program()
             first.start(env=env, ordinary_user=True)
             first.wait_window()
             # The same user and runtime folder, another X server.
-            second = xh.Glimmerkin(other)
+            second = Glimmerkin(other)
             self.addCleanup(second.close)
             os.chown(second.folder, ORDINARY, ORDINARY)
             second.start(env=env, ordinary_user=True)
@@ -998,9 +1010,9 @@ class StartUp(Desktop):
 
     def test_a_server_that_goes_away_ends_the_program_and_says_so(self):
         base, runtime, tmp, env = self.places()
-        other = xh.XServer(*SCREEN)
+        other = XServer(*SCREEN)
         self.addCleanup(other.close)
-        g = xh.Glimmerkin(other)
+        g = Glimmerkin(other)
         self.addCleanup(g.close)
         os.chown(g.folder, ORDINARY, ORDINARY)
         proc = g.start(env=env, ordinary_user=True)
@@ -1031,10 +1043,11 @@ class StartUp(Desktop):
 
     def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
         def read_only_folder(g, base, env):
-            # The position then goes to the user's own folder: make that one unwritable too.
+            # The position then goes to the user's own folder: make that one unwritable too, to
+            # its owner as well, who is the user when the tests do not run as root.
             g.folder.chmod(0o555)
             config = base / 'config'
-            config.mkdir(mode=0o755)
+            config.mkdir(mode=0o555)
             env['XDG_CONFIG_HOME'] = str(config)
             return 'No such file or directory', config / 'glimmerkin' / g.ini.name
 
@@ -1123,7 +1136,7 @@ class StartUp(Desktop):
                 g.folder.chmod(0o755)
 
     def test_a_program_path_too_long_to_read_starts_at_top_centre_and_says_so(self):
-        g = xh.Glimmerkin(self.x)
+        g = Glimmerkin(self.x)
         self.addCleanup(g.close)
         # Deeper than PATH_MAX: only relative steps reach it.
         deep = os.open(g.folder, os.O_RDONLY)
@@ -1210,7 +1223,7 @@ def subprocess_rm(path):
 
 def forehead(corner):
     """The face's forehead on the screen, the face's top-left corner at corner."""
-    return corner[0] + xh.FOREHEAD[0], corner[1] + xh.FOREHEAD[1]
+    return corner[0] + FOREHEAD[0], corner[1] + FOREHEAD[1]
 
 
 class UnderWeston(Desktop):
@@ -1236,7 +1249,7 @@ class UnderWeston(Desktop):
         when nowhere."""
         picture = Image.open(FACE_PICTURE).convert('RGB')
         row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
-        shot = self.x.screenshot()
+        shot = screenshot(self.x)
         data, stride = shot.tobytes(), shot.width * 3
         for y in range(shot.height):
             at = data.find(row, y * stride, (y + 1) * stride)
@@ -1245,19 +1258,19 @@ class UnderWeston(Desktop):
         return None
 
     def shown_at(self, g, timeout=10):
-        found = xh.poll(self.face_on_screen, timeout, 0.2)
+        found = poll(self.face_on_screen, timeout, 0.2)
         self.assertIsNotNone(found, f'the face is nowhere on the screen; {g.log()}')
         return found
 
     def launch_shown(self, ini=None):
         # Weston draws its output once the pointer is on it; the last test's face may be on the
         # screen until it does.
-        self.x.move(SCREEN[0] - 10, SCREEN[1] - 10)
-        self.assertTrue(xh.poll(lambda: self.face_on_screen() is None, 5, 0.2),
+        move(self.x, SCREEN[0] - 10, SCREEN[1] - 10)
+        self.assertTrue(poll(lambda: self.face_on_screen() is None, 5, 0.2),
                         f'a face closed before is still shown at {self.face_on_screen()}')
         g = self.launch(ini)
-        self.x.move(SCREEN[0] - 20, SCREEN[1] - 20)
-        self.x.align_pointer()
+        move(self.x, SCREEN[0] - 20, SCREEN[1] - 20)
+        align(self.x)
         return g, self.shown_at(g)
 
     def glide_to(self, x, y):
@@ -1266,13 +1279,13 @@ class UnderWeston(Desktop):
         reply = self.x.screen_root.query_pointer()
         x0, y0 = reply.root_x, reply.root_y
         for step in range(1, 21):
-            self.x.move(x0 + (x - x0) * step / 20, y0 + (y - y0) * step / 20)
+            move(self.x, x0 + (x - x0) * step / 20, y0 + (y - y0) * step / 20)
             time.sleep(0.02)
         time.sleep(0.3)
 
     def pupils(self, origin):
-        image = self.x.screenshot(*origin, *xh.WINDOW_SIZE)
-        return [xh.pupil(image, eye) for eye in xh.EYES]
+        image = screenshot(self.x, *origin, *WINDOW_SIZE)
+        return [pupil(image, eye) for eye in EYES]
 
     def bring_forward_over(self, origin):
         """An ordinary window round the face, clicked beside it as a user brings one forward
@@ -1282,12 +1295,12 @@ class UnderWeston(Desktop):
         other.set_wm_hints(flags=Xutil.InputHint, input=1)
         self.addCleanup(self.x.destroy_window, other)
         beside = (wx - 12, wy + 100)
-        shown = lambda: self.x.screenshot(*beside, 1, 1).getpixel((0, 0))
-        self.assertTrue(xh.poll(lambda: shown() == self.OTHER, 5),
+        shown = lambda: screenshot(self.x, *beside, 1, 1).getpixel((0, 0))
+        self.assertTrue(poll(lambda: shown() == self.OTHER, 5),
                         f'the other window is not round the face at {origin}')
         self.glide_to(*beside)
-        self.x.click(*beside)
-        self.assertTrue(xh.poll(lambda: self.x.focus() == other.id, 3),
+        click(self.x, *beside)
+        self.assertTrue(poll(lambda: self.x.focus() == other.id, 3),
                         'the other window got no focus')
         return other
 
@@ -1302,7 +1315,7 @@ class UnderWeston(Desktop):
         self.assertEqual(self.shown_at(g, timeout=3), origin,
                          'a window brought forward covered the face')
         self.glide_to(*forehead(origin))
-        self.x.click(*forehead(origin))
+        click(self.x, *forehead(origin))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), other.id, 'a click on the face took the keyboard')
 
@@ -1312,14 +1325,14 @@ class UnderWeston(Desktop):
         start = forehead(origin)
         delta = (-240, 300)
         self.glide_to(*start)
-        self.x.press()
+        press(self.x)
         try:
             time.sleep(0.2)
             self.glide_to(start[0] + delta[0], start[1] + delta[1])
         finally:
-            self.x.release()
+            release(self.x)
         expected = (origin[0] + delta[0], origin[1] + delta[1])
-        self.assertTrue(xh.poll(lambda: math.dist(self.shown_at(g, timeout=3), expected) <= 2, 3),
+        self.assertTrue(poll(lambda: math.dist(self.shown_at(g, timeout=3), expected) <= 2, 3),
                         f'dragged by {delta} from {origin}: shown at {self.shown_at(g, timeout=3)}')
         moved = self.shown_at(g)
         self.bring_forward_over(moved)
@@ -1327,7 +1340,7 @@ class UnderWeston(Desktop):
         self.assertEqual(self.shown_at(g, timeout=3), moved,
                          'a window brought forward covered the face')
         self.glide_to(*forehead(moved))
-        self.x.double_click(*forehead(moved))
+        double_click(self.x, *forehead(moved))
         try:
             g.procs[-1].wait(5)
         except Exception:
@@ -1352,19 +1365,19 @@ class UnderWeston(Desktop):
                 found = self.pupils((wx, wy))
                 return all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected))
 
-            self.assertTrue(xh.poll(looking, 3), f'Xwayland\'s pointer at {pointer}, the face at '
+            self.assertTrue(poll(looking, 3), f'Xwayland\'s pointer at {pointer}, the face at '
                             f'{g.position()} there: pupils {self.pupils((wx, wy))}, expected {expected}')
         self.assertGreater(len(seen), 1, 'Xwayland never saw the pointer move over the face')
 
     def test_ends_when_the_compositor_ends(self):
         # A compositor of its own, as this one is ended.
-        own = xh.XServer(*SCREEN, window_manager=self.window_manager)
+        own = XServer(*SCREEN, window_manager=self.window_manager)
         self.addCleanup(own.close)
         self.x = own
         self.addCleanup(delattr, self, 'x')
         g, _ = self.launch_shown()
-        own.end_window_manager()
-        self.assertIsNotNone(xh.poll(lambda: not g.running(), 10), 'it outlived the compositor')
+        own.wm.end()
+        self.assertIsNotNone(poll(lambda: not g.running(), 10), 'it outlived the compositor')
         self.assertEqual(g.procs[-1].wait(), 1)
         self.assertIn('lost the connection to the X display', g.log())
 
@@ -1380,17 +1393,17 @@ class Screenshot(Desktop):
         wx, wy = g.position()
         pointer = (wx + 235, wy - 25)  # up and to the right, inside the picture
         self.assertEyesToward(g, pointer)
-        picture = xh.crop_around(self.x, (wx, wy))
+        picture = crop_around(self.x, (wx, wy))
         # The cut shows the desktop around the face.
         self.assertEqual(picture.getpixel((5, 5)), background)
         self.assertEqual(picture.getpixel((picture.width // 2 - 72, picture.height // 2 - 110)),
                          background)
-        left = wx + xh.WINDOW_SIZE[0] // 2 - picture.width // 2
-        top = wy + xh.WINDOW_SIZE[1] // 2 - picture.height // 2
-        xh.draw_pointer(picture, pointer[0] - left, pointer[1] - top)
+        left = wx + WINDOW_SIZE[0] // 2 - picture.width // 2
+        top = wy + WINDOW_SIZE[1] // 2 - picture.height // 2
+        draw_pointer(picture, pointer[0] - left, pointer[1] - top)
         target = Path(os.environ['GLIMMERKIN_SCREENSHOT'])
         if not target.is_absolute():
-            target = xh.ROOT / target
+            target = ROOT / target
         target.parent.mkdir(parents=True, exist_ok=True)
         picture.save(target)
 

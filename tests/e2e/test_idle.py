@@ -10,7 +10,14 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-import xharness as xh  # noqa: E402
+from harness.face import pupil  # noqa: E402
+from harness.pointer import move  # noqa: E402
+from harness.processes import switches  # noqa: E402
+from harness.program import native  # noqa: E402
+from harness.screenshots import screenshot  # noqa: E402
+from harness.servers import XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 
 SECTION = "[Tarvell's Glimmerkin]"
 PLACE = f'{SECTION}\r\nTop=1500\r\nLeft=3000\r\n'  # (200, 100)
@@ -18,18 +25,18 @@ LEFT_EYE = (48, 94)
 
 
 def wakeups_per_second(pid, seconds):
-    before, start = xh.switches(pid), time.monotonic()
+    before, start = switches(pid), time.monotonic()
     time.sleep(seconds)
-    return (xh.switches(pid) - before) / (time.monotonic() - start)
+    return (switches(pid) - before) / (time.monotonic() - start)
 
 
-@unittest.skipUnless(xh.native(), 'the native build rests; Windows keeps its own timers')
+@unittest.skipUnless(native(), 'the native build rests; Windows keeps its own timers')
 class Idle(unittest.TestCase):
 
     def start(self):
-        x = xh.XServer()
+        x = XServer()
         self.addCleanup(x.close)
-        g = xh.Glimmerkin(x)
+        g = Glimmerkin(x)
         g.ini.write_text(PLACE, newline='')
         self.addCleanup(g.close)
         proc = g.start()
@@ -38,7 +45,7 @@ class Idle(unittest.TestCase):
 
     def pupil_at(self, x, g):
         ox, oy = g.position()
-        found = xh.pupil(x.screenshot(ox, oy, 150, 225), LEFT_EYE)
+        found = pupil(screenshot(x, ox, oy, 150, 225), LEFT_EYE)
         return (found[0], found[1]) if found else None
 
     def wait_for_pupil_to_leave(self, x, g, where, timeout):
@@ -51,7 +58,7 @@ class Idle(unittest.TestCase):
         return None
 
     def rest(self, x, at, seconds):
-        x.move(*at)
+        move(x, *at)
         time.sleep(seconds)
 
     def test_at_rest_it_sleeps_and_the_first_motion_is_answered_at_once(self):
@@ -65,7 +72,7 @@ class Idle(unittest.TestCase):
         for rest_at, move_to in (((0, 194), (1200, 194)), ((1200, 194), (0, 194)), ((0, 194), (1200, 194))):
             self.rest(x, rest_at, 2.0)
             where = self.pupil_at(x, g)
-            x.move(*move_to)
+            move(x, *move_to)
             delay = self.wait_for_pupil_to_leave(x, g, where, 0.5)
             self.assertIsNotNone(delay, 'the pupil did not follow the pointer')
             delays.append(delay)
@@ -87,13 +94,13 @@ class Idle(unittest.TestCase):
         x, g, _ = self.start()
         self.rest(x, (700, 600), 1.0)
         ox, oy = g.position()
-        before = x.screenshot(ox, oy, 150, 225)
+        before = screenshot(x, ox, oy, 150, 225)
         cover = x.plain_window(ox, oy, 150, 225, colour=(200, 40, 40))
         x.d.sync()
         time.sleep(0.3)
         x.destroy_window(cover)
         x.d.sync()
-        self.assertTrue(xh.poll(lambda: x.screenshot(ox, oy, 150, 225).tobytes() == before.tobytes(), 1.0),
+        self.assertTrue(poll(lambda: screenshot(x, ox, oy, 150, 225).tobytes() == before.tobytes(), 1.0),
                         'the face was not repainted')
 
 

@@ -17,7 +17,10 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-import xharness as xh  # noqa: E402
+from harness import wine  # noqa: E402
+from harness.program import native, program, ROOT  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 import test_glimmerkin as tg  # noqa: E402
 
@@ -32,7 +35,7 @@ def installer():
     path = os.environ.get('GLIMMERKIN_INSTALLER')
     if path:
         return Path(path)
-    found = sorted((xh.ROOT / 'build' / 'windows').glob('Glimmerkin-*-win32.exe'))
+    found = sorted((ROOT / 'build' / 'windows').glob('Glimmerkin-*-win32.exe'))
     return found[-1] if found else None
 
 
@@ -56,7 +59,7 @@ def child_named(folder, name):
     return folder / name
 
 
-@unittest.skipIf(xh.native(), 'the installer is for Windows')
+@unittest.skipIf(native(), 'the installer is for Windows')
 class Installer(tg.Desktop):
     """A per-user install into %LOCALAPPDATA%\\Programs, shortcuts in the user's
     Start menu, an entry under HKCU for "Installed apps"."""
@@ -70,7 +73,7 @@ class Installer(tg.Desktop):
         if not cls.installer or not cls.installer.is_file():
             raise AssertionError(f'no installer at {cls.installer}: cpack -G NSIS in build/windows')
         super().setUpClass()
-        cls.app_data = xh.wine_app_data(cls.x.prefix)
+        cls.app_data = wine.app_data(cls.x.prefix)
         cls.profile = cls.app_data.parent.parent
         cls.folder = cls.profile / 'AppData' / 'Local' / 'Programs' / PRODUCT
         cls.exe = cls.folder / 'Glimmerkin.exe'
@@ -91,7 +94,7 @@ class Installer(tg.Desktop):
     # --- Wine ------------------------------------------------------------
 
     def wine(self, *command, check=True):
-        result = subprocess.run([str(xh.WINE_RUN), *map(str, command)],
+        result = subprocess.run([str(wine.WINE_RUN), *map(str, command)],
                                 env=self.x.env(WINEDLLOVERRIDES=WINE_DLLS),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                 timeout=120)
@@ -136,19 +139,19 @@ class Installer(tg.Desktop):
     # --- the face ----------------------------------------------------------
 
     def start_face(self):
-        g = xh.Glimmerkin(self.x, exe=self.exe, env={'WINEDLLOVERRIDES': WINE_DLLS})
+        g = Glimmerkin(self.x, exe=self.exe, env={'WINEDLLOVERRIDES': WINE_DLLS})
         self.addCleanup(g.close)
         g.start(exe=self.exe)
         g.wait_window()
         return g
 
     def face_ended(self, g, timeout=15):
-        return xh.poll(lambda: not g.running(), timeout)
+        return poll(lambda: not g.running(), timeout)
 
     # --- the installer's own windows -------------------------------------------
 
     def start_installer(self):
-        proc = subprocess.Popen([str(xh.WINE_RUN), str(self.installer)],
+        proc = subprocess.Popen([str(wine.WINE_RUN), str(self.installer)],
                                 env=self.x.env(WINEDLLOVERRIDES=WINE_DLLS), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: proc.poll() is None and (proc.kill(), proc.wait()))
@@ -167,7 +170,7 @@ class Installer(tg.Desktop):
 
     def answer(self, proc, title, key):
         """Waits for the installer's window of that title, then presses key there."""
-        window = xh.poll(lambda: self.shown_of(proc).get(title), 30)
+        window = poll(lambda: self.shown_of(proc).get(title), 30)
         self.assertTrue(window, f'no window "{title}": {list(self.shown_of(proc))}')
         # No window manager gives it the keyboard.
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
@@ -183,7 +186,7 @@ class Installer(tg.Desktop):
 
         with self.subTest('the files'):
             self.assertEqual(sorted(p.name for p in self.folder.iterdir()), INSTALLED)
-            self.assertEqual(self.exe.read_bytes(), xh.program().read_bytes(),
+            self.assertEqual(self.exe.read_bytes(), program().read_bytes(),
                              'the installed program is not the tested one')
         with self.subTest('the shortcuts'):
             self.assertShortcutStartsTheFace(self.programs / f'{PRODUCT}.lnk')
@@ -259,7 +262,7 @@ class Installer(tg.Desktop):
         g = self.start_face()
         self.install()
         self.assertTrue(self.face_ended(g), 'the install left the face running')
-        self.assertEqual(self.exe.read_bytes(), xh.program().read_bytes())
+        self.assertEqual(self.exe.read_bytes(), program().read_bytes())
         self.assertFalse(self.users_ini.exists(), 'the ended face stored its position')
 
         g = self.start_face()

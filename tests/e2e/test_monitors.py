@@ -19,15 +19,21 @@ from PIL import Image
 from Xlib import Xatom
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-import xharness as xh  # noqa: E402
+from harness.face import EYES, FOREHEAD, pupil, WINDOW_SIZE  # noqa: E402
+from harness.pointer import double_click, drag, move  # noqa: E402
+from harness.program import native, ROOT  # noqa: E402
+from harness.screenshots import screenshot  # noqa: E402
+from harness.servers import XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 
 SECTION = "[Tarvell's Glimmerkin]"
-NATIVE = xh.native()
+NATIVE = native()
 SIDE_BY_SIDE = ('--fb', '2304x800', '--output', 'DUMMY0', '--mode', '1024x768', '--pos', '0x0',
                 '--output', 'DUMMY1', '--mode', '1280x800', '--pos', '1024x0', '--primary')
 MONITORS = {'DUMMY0': (0, 0, 1024, 768), 'DUMMY1': (1024, 0, 1280, 800)}
 PRIMARY = (1024, 0)  # the primary's corner on the root
-FACE_PICTURE = xh.ROOT / 'face' / 'assets' / 'face.bmp'
+FACE_PICTURE = ROOT / 'face' / 'assets' / 'face.bmp'
 
 
 # Wine 8 goes on counting a window from where the primary was until the window itself moves,
@@ -56,7 +62,7 @@ class TwoMonitors(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.x = xh.XServer(monitors=True)
+        cls.x = XServer(monitors=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -64,35 +70,35 @@ class TwoMonitors(unittest.TestCase):
 
     def setUp(self):
         self.arrange(SIDE_BY_SIDE, MONITORS)
-        self.x.move(0, 767)  # out of the way of where the face appears
+        move(self.x, 0, 767)  # out of the way of where the face appears
 
     def arrange(self, arguments, expected):
         self.x.xrandr(*arguments)
-        arranged = xh.poll(lambda: self.x.monitor_rects() == expected, 10)
+        arranged = poll(lambda: self.x.monitor_rects() == expected, 10)
         self.assertTrue(arranged, f'xrandr left {self.x.monitor_rects()}, not {expected}')
 
     def launch(self, ini=None):
-        g = xh.Glimmerkin(self.x, ini=ini, env=self.env, scale=self.scale)
+        g = Glimmerkin(self.x, ini=ini, env=self.env, scale=self.scale)
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
         return g
 
     def face_size(self):
-        return tuple(side * self.scale for side in xh.WINDOW_SIZE)
+        return tuple(side * self.scale for side in WINDOW_SIZE)
 
     def wait_at(self, g, expected, timeout=5):
-        at = xh.poll(lambda: g.position() == expected and g.wait_still() == expected, timeout)
+        at = poll(lambda: g.position() == expected and g.wait_still() == expected, timeout)
         self.assertTrue(at, f'the face is at {g.position()}, not {expected}')
 
     def drag(self, g, delta):
         before = g.position()
-        self.x.drag(g.to_screen([c * self.scale for c in xh.FOREHEAD]), delta)
+        drag(self.x, g.to_screen([c * self.scale for c in FOREHEAD]), delta)
         self.wait_at(g, (before[0] + delta[0], before[1] + delta[1]))
 
     def store(self, g):
         """Double-clicks the face; the file it leaves."""
-        self.x.double_click(*g.to_screen([c * self.scale for c in xh.FOREHEAD]))
+        double_click(self.x, *g.to_screen([c * self.scale for c in FOREHEAD]))
         try:
             g.procs[-1].wait(5)
         except Exception:
@@ -111,7 +117,7 @@ class TwoMonitors(unittest.TestCase):
         """Where, on a grid, the window's shape and the picture at the scale disagree."""
         rects = self.x.bounding_rectangles(g.window) or []
         picture = Image.open(FACE_PICTURE).convert('RGB')
-        w, h = xh.WINDOW_SIZE
+        w, h = WINDOW_SIZE
         wrong = [(x, y) for y in range(0, h * scale, 3) for x in range(0, w * scale, 3)
                  if (picture.getpixel((x // scale, y // scale)) != (0, 0, 0))
                  != any(rx <= x < rx + rw and ry <= y < ry + rh for rx, ry, rw, rh in rects)]
@@ -124,7 +130,7 @@ class TwoMonitors(unittest.TestCase):
         s = self.scale
         wx, wy = g.position()
         result = []
-        for ex, ey in xh.EYES:
+        for ex, ey in EYES:
             # The centre of the program's pixel, on the screen.
             cx, cy = (ex + 0.5) * s - 0.5, (ey + 0.5) * s - 0.5
             dx, dy = pointer[0] - (wx + cx), pointer[1] - (wy + cy)
@@ -135,26 +141,26 @@ class TwoMonitors(unittest.TestCase):
 
     def assertEyesToward(self, g, pointer, timeout=3):
         s = self.scale
-        self.x.move(*pointer)
+        move(self.x, *pointer)
         expected = self.expected_pupils(g, pointer)
-        eyes = [(round((ex + 0.5) * s - 0.5), round((ey + 0.5) * s - 0.5)) for ex, ey in xh.EYES]
+        eyes = [(round((ex + 0.5) * s - 0.5), round((ey + 0.5) * s - 0.5)) for ex, ey in EYES]
 
         def looking():
-            image = self.x.screenshot(*g.position(), *self.face_size())
-            found = [xh.pupil(image, eye, 6 * s) for eye in eyes]
+            image = screenshot(self.x, *g.position(), *self.face_size())
+            found = [pupil(image, eye, 6 * s) for eye in eyes]
             ok = all(p and math.dist(p[:2], e) <= 0.75 * s for p, e in zip(found, expected))
             return (image, found) if ok else None
 
-        seen = xh.poll(looking, timeout, 0.05)
+        seen = poll(looking, timeout, 0.05)
         if not seen:
-            image = self.x.screenshot(*g.position(), *self.face_size())
+            image = screenshot(self.x, *g.position(), *self.face_size())
             path = f'/tmp/glimmerkin-monitors-{os.getpid()}-{time.monotonic_ns()}.png'
             image.save(path)
             self.fail(f'pointer at {pointer}, face at {g.position()}: pupils '
-                      f'{[xh.pupil(image, eye, 6 * s) for eye in eyes]}, expected about '
+                      f'{[pupil(image, eye, 6 * s) for eye in eyes]}, expected about '
                       f'{[(round(a, 1), round(b, 1)) for a, b in expected]}; see {path}')
         image, found = seen
-        for eye, p in zip(xh.EYES, found):
+        for eye, p in zip(EYES, found):
             # A pupil of radius 3 in the program's pixels: 29 screen pixels at 1, 113 at 2.
             low, high = {1: (20, 45), 2: (95, 135)}[s]
             self.assertTrue(low <= p[2] <= high, f'pupil of eye {eye} has {p[2]} pixels')
@@ -167,7 +173,7 @@ class Monitors(TwoMonitors):
     def test_first_start_is_top_centre_of_the_primary(self):
         g = self.launch()
         self.assertEqual(g.position(), on_root(565, 0))  # (19200 // 2 - 2250 // 2) / 15
-        self.assertEqual(self.x.size_of(g.window), xh.WINDOW_SIZE)
+        self.assertEqual(self.x.size_of(g.window), WINDOW_SIZE)
 
     def test_dragged_onto_the_other_monitor_stores_a_negative_left_and_comes_back_there(self):
         g = self.launch(placed_at(400, 300))
@@ -195,7 +201,7 @@ class Monitors(TwoMonitors):
                 g = self.launch(ini_text(top, left))
                 self.assertEqual(g.position(), expected)
                 g.close()
-                xh.poll(lambda: not g.windows(), 5)
+                poll(lambda: not g.windows(), 5)
 
     def test_stored_monitor_gone(self):
         # The left monitor off: the primary moves to the root's origin.
@@ -252,13 +258,13 @@ class ScaledMonitors(TwoMonitors):
 
     def test_face_smooth_and_cut_at_twice_the_size(self):
         g = self.launch(placed_at(100, 50))
-        image = self.x.screenshot(*g.position(), 300, 450)
+        image = screenshot(self.x, *g.position(), 300, 450)
         # Each of the picture's pixels a 2x2 block would show its low resolution: smoothed,
         # most blocks of the face are not of one colour.
         blocks = mixed = 0
         for by in range(60, 160, 2):
             for bx in range(80, 220, 2):
-                if any(math.dist((bx / 2, by / 2), eye) <= 10 for eye in xh.EYES):
+                if any(math.dist((bx / 2, by / 2), eye) <= 10 for eye in EYES):
                     continue
                 colours = {image.getpixel((bx + i, by + j)) for i in (0, 1) for j in (0, 1)}
                 blocks += 1
@@ -318,12 +324,12 @@ class ResourceScale(TwoMonitors):
         self.assertEyesToward(g, (0, 0))
         # Back to 96 dpi: the face shrinks to its corner, the eyes still follow.
         self.set_resources('Xft.antialias:\t1\nXft.dpi:\t96\n')
-        shrunk = xh.poll(lambda: self.x.size_of(g.window) == xh.WINDOW_SIZE, 5)
+        shrunk = poll(lambda: self.x.size_of(g.window) == WINDOW_SIZE, 5)
         self.assertTrue(shrunk, f'the face is {self.x.size_of(g.window)} after the change')
         self.scale = 1
         self.assertEqual(g.position(), on_root(100, 50, scale=2))
         # The new size and the new cut are two requests: another client may see one before the other.
-        xh.poll(lambda: not self.shape_mismatch(g, 1), 5)
+        poll(lambda: not self.shape_mismatch(g, 1), 5)
         self.assertEqual(self.shape_mismatch(g, 1), [], 'the cut is not the picture\'s at 1')
         self.assertEyesToward(g, (2000, 700))
         self.assertEyesToward(g, (0, 0))
