@@ -148,4 +148,21 @@ Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vecto
     return IntoArea(window, *nearest);
 }
 
+std::vector<Rect> WorkAreasFor(Extent window, const std::vector<platform::Monitor>& monitors)
+{
+    std::vector<Rect> areas;
+    for (const platform::Monitor& monitor : monitors) {
+        const Box work = BoxOf(monitor.work);
+        const bool holds = work.right - work.left >= window.width && work.bottom - work.top >= window.height;
+        areas.push_back(holds ? monitor.work : monitor.area);
+    }
+    return areas;
+}
+
+Rect PlaceOnMonitors(Rect window, const std::vector<Rect>& face, const std::vector<platform::Monitor>& monitors)
+{
+    const Extent size{Saturated(std::int64_t{window.right} - window.left), Saturated(std::int64_t{window.bottom} - window.top)};
+    return ReachablePlace(window, face, WorkAreasFor(size, monitors));
+}
+
 } // namespace forms

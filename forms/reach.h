@@ -1,4 +1,5 @@
 #pragma once
+#include "forms/platform/desktop.h"
 #include "forms/platform/geometry.h"
 
 #include <vector>
@@ -22,5 +23,14 @@ bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<R
 // Where a window is shown: where it is while its face is in reach, else all of it in the work
 // area nearest to it. Without work areas it stays.
 Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
+
+// Where a window of the size may show on each monitor: its work area, or the whole monitor where
+// the work area is too small to hold the window, as one published by mistake or by another
+// client to hide it.
+std::vector<Rect> WorkAreasFor(Extent window, const std::vector<platform::Monitor>& monitors);
+
+// ReachablePlace over the monitors' work areas as WorkAreasFor counts them: where a window goes
+// when it is shown and when the monitors or their work areas change.
+Rect PlaceOnMonitors(Rect window, const std::vector<Rect>& face, const std::vector<platform::Monitor>& monitors);
 
 } // namespace forms

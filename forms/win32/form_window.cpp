@@ -4,6 +4,8 @@
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
+#include "forms/platform/desktop.h"
+#include "forms/reach.h"
 #include "forms/screen_scale.h"
 #include "native.h"
 #include "span_fill.h"
@@ -137,6 +139,7 @@ private:
     void Paint(HWND hwnd);
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
     void ScaleChanged(double scale, const RECT& suggested);
+    void BringBack();
     void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     bool Scaled() const noexcept { return scale_ != 1; }
     std::int32_t ToScreen(std::int32_t edge) const noexcept { return ScreenEdge(edge, scale_); }
@@ -286,6 +289,13 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         // A move to a monitor of another scale, also in the middle of a drag.
         ScaleChanged(LOWORD(w) / 96.0, *reinterpret_cast<const RECT*>(l));
         return 0;
+    case WM_DISPLAYCHANGE:
+        BringBack();
+        break;
+    case WM_SETTINGCHANGE:
+        if (w == SPI_SETWORKAREA)
+            BringBack();
+        break;
     case WM_MOUSEACTIVATE:
         if (floats_)
             return MA_NOACTIVATE;
@@ -517,6 +527,22 @@ void FormWindow::ScaleChanged(double scale, const RECT& suggested)
             DeleteObject(region);
     }
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+// A window whose face no monitor shows any more, or only where the desktop's panels now are,
+// comes back by the rule Show keeps.
+void FormWindow::BringBack()
+{
+    if (!IsWindowVisible(window_))
+        return;
+    try {
+        const Rect rect = Outer();
+        const Rect place = PlaceOnMonitors(rect, shaped_ ? shape_ : std::vector<Rect>(), platform::Monitors());
+        if (place.left != rect.left || place.top != rect.top)
+            Move(place.left, place.top);
+    } catch (...) {
+        // the window's place cannot be read: it stays
+    }
 }
 
 void FormWindow::Paint(HWND hwnd)

@@ -237,6 +237,36 @@ class Monitors(TwoMonitors):
         self.assertEqual(self.store(g), ini_text(300 * 15, 1224 * 15))
 
 
+class ChangingScreen(TwoMonitors):
+    """The screen made smaller under the face, and monitors set beyond the screen."""
+
+    def test_the_face_comes_onto_a_screen_that_shrinks_under_it(self):
+        self.arrange(('--output', 'DUMMY0', '--off', '--output', 'DUMMY1', '--mode', '1280x800', '--pos', '0x0',
+                      '--primary', '--fb', '1280x800'), {'DUMMY1': (0, 0, 1280, 800)})
+        g = self.launch(placed_at(1100, 500))
+        self.assertEqual(g.position(), (1100, 500))
+        self.arrange(('--output', 'DUMMY1', '--mode', '800x600', '--fb', '800x600'), {'DUMMY1': (0, 0, 800, 600)})
+        self.wait_at(g, (650, 375), timeout=10)
+        self.assertEyesToward(g, (10, 10))
+
+    @unittest.skipUnless(NATIVE, 'Wine takes its monitors from the outputs alone')
+    def test_a_stored_place_on_a_monitor_beyond_the_screen_comes_onto_it(self):
+        cases = [
+            # name, the monitor, the stored place, where it shows on the root
+            ('wholly left of the screen', '640/169x800/211+-640+0', (-1424, 300), (0, 300)),
+            ('half of it on the screen', '1280/338x800/211+-640+0', (-1154, 300), (0, 300)),
+        ]
+        for name, geometry, stored, expected in cases:
+            with self.subTest(name):
+                self.x.xrandr('--setmonitor', 'BEYOND', geometry, 'none')
+                try:
+                    g = self.launch(placed_at(*stored))
+                    self.assertEqual(g.position(), expected)
+                    g.close()
+                finally:
+                    self.x.xrandr('--delmonitor', 'BEYOND')
+
+
 @unittest.skipUnless(NATIVE, 'Wine scales no program for the desktop\'s DPI')
 class ScaledMonitors(TwoMonitors):
     """A desktop scaled by 2: the program counts in pixels half as large as the screen's."""
