@@ -152,9 +152,12 @@ std::vector<Rect> WorkAreasFor(Extent window, const std::vector<platform::Monito
 {
     std::vector<Rect> areas;
     for (const platform::Monitor& monitor : monitors) {
-        const Box work = BoxOf(monitor.work);
+        const Box work = Shared(BoxOf(monitor.work), BoxOf(monitor.area));
         const bool holds = work.right - work.left >= window.width && work.bottom - work.top >= window.height;
-        areas.push_back(holds ? monitor.work : monitor.area);
+        // Within the monitor, the shared part fits in 32 bits.
+        areas.push_back(holds ? Rect{static_cast<std::int32_t>(work.left), static_cast<std::int32_t>(work.top),
+                                     static_cast<std::int32_t>(work.right), static_cast<std::int32_t>(work.bottom)}
+                              : monitor.area);
     }
     return areas;
 }

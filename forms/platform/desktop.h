@@ -11,6 +11,7 @@ struct Monitor {
     Rect area;
     Rect work;  // what the desktop leaves to windows (no panels)
     bool primary = false;
+    bool operator==(const Monitor&) const = default;
 };
 
 // Never empty; exactly one is primary.

@@ -140,6 +140,7 @@ private:
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
     void ScaleChanged(double scale, const RECT& suggested);
     void BringBack();
+    void Watch();
     void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     bool Scaled() const noexcept { return scale_ != 1; }
     std::int32_t ToScreen(std::int32_t edge) const noexcept { return ScreenEdge(edge, scale_); }
@@ -166,6 +167,10 @@ private:
     // What the drawing since the last EndDrawing covered on the screen, to be shown from the image.
     std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
     bool touched_ = false;
+    // What Watch saw last: the monitors, whether Wine's X window was there, and when.
+    std::vector<platform::Monitor> monitors_;
+    bool onX_ = false;
+    DWORD watched_ = 0;
 };
 
 FormWindow::~FormWindow()
@@ -328,6 +333,7 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         events_.DblClick();
         return 0;
     case WM_TIMER:
+        Watch();
         events_.TimerTick(w);
         return 0;
     case WM_CLOSE:
@@ -543,6 +549,28 @@ void FormWindow::BringBack()
     } catch (...) {
         // the window's place cannot be read: it stays
     }
+}
+
+// Wine 8 tells a window neither of a change of the monitors nor of its X window destroyed by
+// another client: what a tick can see of either is looked at once a second. Wine's X11 driver
+// names the X window in a property of the window, which it drops when the X window goes; on
+// Windows no such property is ever there. A window gone from the screen cannot come back, and
+// made again it would meet the same client: the program ends, unsuccessfully.
+void FormWindow::Watch()
+{
+    constexpr DWORD Interval = 1000;
+    const DWORD now = GetTickCount();
+    if (now - watched_ < Interval || !IsWindowVisible(window_))
+        return;
+    watched_ = now;
+    const bool onX = GetPropW(window_, L"__wine_x11_whole_window") != nullptr;
+    if (onX_ && !onX)
+        ExitProcess(1);
+    onX_ = onX;
+    std::vector<platform::Monitor> monitors = platform::Monitors();
+    if (monitors != monitors_ && !monitors_.empty())
+        BringBack();
+    monitors_ = std::move(monitors);
 }
 
 void FormWindow::Paint(HWND hwnd)

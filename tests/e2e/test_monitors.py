@@ -260,9 +260,10 @@ class ChangingScreen(TwoMonitors):
             with self.subTest(name):
                 self.x.xrandr('--setmonitor', 'BEYOND', geometry, 'none')
                 try:
-                    g = self.launch(placed_at(*stored))
-                    self.assertEqual(g.position(), expected)
-                    g.close()
+                    with xh.Glimmerkin(self.x, ini=placed_at(*stored)) as g:
+                        g.start()
+                        g.wait_window()
+                        self.assertEqual(g.position(), expected)
                 finally:
                     self.x.xrandr('--delmonitor', 'BEYOND')
 

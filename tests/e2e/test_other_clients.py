@@ -87,8 +87,9 @@ class DestroyedWindow(OtherClient):
             cases.append(('the window it was put into', self.destroy_its_parent))
         ini = placed_at(400, 300)
         for name, destroy in cases:
-            with self.subTest(name):
-                g = self.launch(ini)
+            with self.subTest(name), xh.Glimmerkin(self.x, ini=ini) as g:
+                g.start()
+                g.wait_window()
                 destroy(g)
                 proc = g.procs[-1]
                 try:
@@ -96,8 +97,8 @@ class DestroyedWindow(OtherClient):
                 except subprocess.TimeoutExpired:
                     self.fail(f'still running 10 s after its window was destroyed: {g.log()}')
                 self.assertEqual(g.ini.read_bytes(), ini.encode('latin-1'))
+                self.assertEqual(proc.returncode, 1, g.log())
                 if NATIVE:
-                    self.assertEqual(proc.returncode, 1, g.log())
                     lines = g.log().strip().splitlines()
                     self.assertEqual(len(lines), 1, g.log())
                     self.assertIn(f'another client destroyed the window on the X display {self.x.name}',
@@ -105,9 +106,8 @@ class DestroyedWindow(OtherClient):
                 g.start()
                 g.wait_window()
                 self.assertEqual(g.position(), (400, 300))
-                g.close()
 
-    @unittest.skipUnless(NATIVE, 'Wine reads no event another client sends')
+    @unittest.skipUnless(NATIVE, 'Wine\'s X11 driver lets go of its window for a DestroyNotify another client sends')
     def test_a_destruction_only_told_of_ends_nothing(self):
         g = self.launch(placed_at(400, 300))
         told = event.DestroyNotify(event=g.window.id, window=g.window.id)
@@ -138,21 +138,29 @@ class SmallWorkArea(OtherClient):
         self.other.sync()
         self.addCleanup(lambda: (root.delete_property(atom), self.other.sync()))
 
+    def read_anew(self):
+        """Wine reads the work area once, as its server starts."""
+        if not NATIVE:
+            for step in ('-k', '-w'):
+                subprocess.run(['wineserver', step], env=self.x.env(), check=False, timeout=60)
+
     def test_first_start_and_stored_place(self):
         for name, prop, value, first in self.CASES:
-            if not NATIVE and prop == '_GTK_WORKAREAS_D0':
-                continue  # Wine reads only _NET_WORKAREA
             for start, ini, expected in (('a first start', None, first),
                                          ('a stored place', placed_at(400, 300), (400, 300))):
-                with self.subTest(f'{name}, {start}'):
+                with self.subTest(f'{name}, {start}'), xh.Glimmerkin(self.x, ini=ini) as g:
                     self.publish(prop, value)
-                    g = self.launch(ini)
-                    self.assertEqual(g.position(), expected)
-                    self.assertFullyOnScreen(g)
-                    g.close()
-                    self.doCleanups()
+                    self.read_anew()
+                    try:
+                        g.start()
+                        g.wait_window()
+                        self.assertEqual(g.position(), expected)
+                        self.assertFullyOnScreen(g)
+                    finally:
+                        self.doCleanups()
 
 
+@unittest.skipUnless(NATIVE, 'Wine reads the work area once, as its server starts, and tells of no change')
 class ShrinkingWorkArea(OtherClient):
     """The work area made smaller while the face is up: the face follows into it."""
 

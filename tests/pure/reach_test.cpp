@@ -179,6 +179,9 @@ TEST(PlaceOnMonitors, AWorkAreaTooSmallForTheWindowCountsAsNone)
         {"one that just holds the face is kept", At(400, 300), {{laptop, justHolds, true}}, At(0, 799)},
         {"only the monitor whose area is too small", At(1500, 100),
          {{laptop, corner, true}, {rightMonitor, {1280, 0, 2560, 1000}, false}}, At(1500, 100)},
+        // Wine keeps the work area it read at its start when the monitor shrinks.
+        {"a work area larger than its monitor counts within it", At(1100, 500),
+         {{{0, 0, 800, 600}, {0, 0, 1280, 800}, true}}, At(650, 375)},
         {"a sound work area on the other monitor still counts", At(1500, 990),
          {{laptop, corner, true}, {rightMonitor, {1280, 0, 2560, 1000}, false}}, At(1500, 775)},
     };
