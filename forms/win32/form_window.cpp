@@ -546,6 +546,9 @@ void FormWindow::BringBack()
         const Rect place = PlaceOnMonitors(rect, shaped_ ? shape_ : std::vector<Rect>(), platform::Monitors());
         if (place.left != rect.left || place.top != rect.top)
             Move(place.left, place.top);
+        else
+            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     } catch (...) {
         // the window's place cannot be read: it stays
     }
