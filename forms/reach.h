@@ -24,10 +24,10 @@ bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<R
 // area nearest to it. Without work areas it stays.
 Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
 
-// Where a window of the size may show on each monitor: the part of its work area on it, or the
+// Where a window of the rectangle's size may show on each monitor: the part of its work area on it, or the
 // whole monitor where that is too small to hold the window, as one published by mistake, by
 // another client to hide it, or left from before the monitor shrank.
-std::vector<Rect> WorkAreasFor(Extent window, const std::vector<platform::Monitor>& monitors);
+std::vector<Rect> WorkAreasFor(Rect window, const std::vector<platform::Monitor>& monitors);
 
 // ReachablePlace over the monitors' work areas as WorkAreasFor counts them: where a window goes
 // when it is shown and when the monitors or their work areas change.

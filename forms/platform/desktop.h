@@ -11,7 +11,6 @@ struct Monitor {
     Rect area;
     Rect work;  // what the desktop leaves to windows (no panels)
     bool primary = false;
-    bool operator==(const Monitor&) const = default;
 };
 
 // Never empty; exactly one is primary.

@@ -11,6 +11,7 @@
 #include "span_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 namespace forms {
@@ -167,8 +168,9 @@ private:
     // What the drawing since the last EndDrawing covered on the screen, to be shown from the image.
     std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
     bool touched_ = false;
-    // What Watch saw last: the monitors, whether Wine's X window was there, and when.
-    std::vector<platform::Monitor> monitors_;
+    // What Watch saw last: how many monitors and the virtual screen round them, whether Wine's X
+    // window was there, and when.
+    std::array<int, 5> desktop_{};
     bool onX_ = false;
     DWORD watched_ = 0;
 };
@@ -539,23 +541,20 @@ void FormWindow::ScaleChanged(double scale, const RECT& suggested)
 // comes back by the rule Show keeps.
 void FormWindow::BringBack()
 {
-    if (!IsWindowVisible(window_))
+    RECT outer{};
+    if (!GetWindowRect(window_, &outer))
         return;
-    try {
-        const Rect rect = Outer();
-        const Rect place = PlaceOnMonitors(rect, shaped_ ? shape_ : std::vector<Rect>(), platform::Monitors());
-        if (place.left != rect.left || place.top != rect.top)
-            Move(place.left, place.top);
-        else
-            SetWindowPos(window_, nullptr, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    } catch (...) {
-        // the window's place cannot be read: it stays
-    }
+    const Rect rect{ToProgram(outer.left), ToProgram(outer.top), ToProgram(outer.right), ToProgram(outer.bottom)};
+    const Rect place = PlaceOnMonitors(rect, shape_, platform::Monitors());  // empty unless shaped
+    // Placed anew also where it is: Wine shows a window that stays where the primary was until
+    // the window moves.
+    SetWindowPos(window_, nullptr, ToScreen(place.left), ToScreen(place.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 // Wine 8 tells a window neither of a change of the monitors nor of its X window destroyed by
-// another client: what a tick can see of either is looked at once a second. Wine's X11 driver
+// another client: what a tick can see of either is looked at once a second. A change of the
+// monitors moves the virtual screen round them or changes their number. Wine's X11 driver
 // names the X window in a property of the window, which it drops when the X window goes; on
 // Windows no such property is ever there. A window gone from the screen cannot come back, and
 // made again it would meet the same client: the program ends, unsuccessfully.
@@ -570,10 +569,12 @@ void FormWindow::Watch()
     if (onX_ && !onX)
         ExitProcess(1);
     onX_ = onX;
-    std::vector<platform::Monitor> monitors = platform::Monitors();
-    if (monitors != monitors_ && !monitors_.empty())
+    const std::array<int, 5> screen{GetSystemMetrics(SM_CMONITORS), GetSystemMetrics(SM_XVIRTUALSCREEN),
+                                    GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                    GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (screen != desktop_ && desktop_[0] != 0)
         BringBack();
-    monitors_ = std::move(monitors);
+    desktop_ = screen;
 }
 
 void FormWindow::Paint(HWND hwnd)

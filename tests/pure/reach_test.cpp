@@ -195,8 +195,9 @@ TEST(WorkAreasFor, ExtremeWindowsDoNotOverflow)
     constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
     const Rect laptop{0, 0, 1280, 1024};
     const std::vector<forms::platform::Monitor> monitors{{laptop, {0, 0, 1280, 1000}, true}};
-    EXPECT_EQ(Sides(WorkAreasFor({1280, 1000}, monitors).front()), Sides({0, 0, 1280, 1000}));
-    EXPECT_EQ(Sides(WorkAreasFor({1281, 10}, monitors).front()), Sides(laptop));
+    EXPECT_EQ(Sides(WorkAreasFor({-5, 0, 1275, 1000}, monitors).front()), Sides({0, 0, 1280, 1000}));
+    EXPECT_EQ(Sides(WorkAreasFor({0, 0, 1281, 10}, monitors).front()), Sides(laptop));
+    EXPECT_EQ(Sides(WorkAreasFor({Min, 0, Max, 10}, monitors).front()), Sides(laptop));
     EXPECT_EQ(Sides(PlaceOnMonitors({Min, Min, Max, Max}, {}, monitors)), Sides({Min, Min, Max, Max}));
 }
 
