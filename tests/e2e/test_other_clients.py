@@ -117,6 +117,26 @@ class DestroyedWindow(OtherClient):
         self.assertEqual(g.wait_still(), (400, 300))
 
 
+class WindowManagerKilled(unittest.TestCase):
+    """A window manager that keeps the windows it frames in its save-set, as they do, gives the
+    face back to the root when it dies: that ends nothing."""
+
+    def test_the_face_stays_where_it_was(self):
+        x = xh.XServer(*SCREEN, window_manager=True)
+        self.addCleanup(x.close)
+        g = xh.Glimmerkin(x, ini=placed_at(400, 300))
+        self.addCleanup(g.close)
+        g.start()
+        g.wait_window()
+        where = g.position()
+        x.wm.kill()
+        x.wm.wait(10)
+        self.assertTrue(xh.poll(lambda: g.window.query_tree().parent.id == x.root.id, 5),
+                        'the face was not given back to the root')
+        self.assertFalse(xh.poll(lambda: not g.running(), 2), g.log())
+        self.assertEqual(g.position(), where)
+
+
 class SmallWorkArea(OtherClient):
     """A work area that cannot hold the face counts as none: the face shows whole
     on the monitor, where a stored place is kept."""
