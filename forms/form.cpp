@@ -24,14 +24,6 @@ bool ValidScaleMode(std::int16_t mode) noexcept
     return mode == ScaleTwips || mode == ScalePixels;
 }
 
-std::vector<Rect> WorkAreas()
-{
-    std::vector<Rect> areas;
-    for (const platform::Monitor& monitor : platform::Monitors())
-        areas.push_back(monitor.work);
-    return areas;
-}
-
 } // namespace
 
 // What a loaded form is: its window and the properties that last as long as the window does.
@@ -244,7 +236,7 @@ void Form::Show()
     state.SendHeld();
     const Rect rect = state.window->Outer();
     const std::vector<Rect>* shape = state.window->Shape();
-    const Rect place = ReachablePlace(rect, shape ? *shape : std::vector<Rect>(), WorkAreas());
+    const Rect place = PlaceOnMonitors(rect, shape ? *shape : std::vector<Rect>(), platform::Monitors());
     if (place.left != rect.left || place.top != rect.top)
         state.window->Move(place.left, place.top);
     state.window->Show();

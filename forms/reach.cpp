@@ -148,4 +148,24 @@ Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vecto
     return IntoArea(window, *nearest);
 }
 
+std::vector<Rect> WorkAreasFor(Rect window, const std::vector<platform::Monitor>& monitors)
+{
+    std::vector<Rect> areas(monitors.size());
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const Rect& area = monitors[i].area;
+        const Rect& work = monitors[i].work;
+        const Rect shared{std::max(work.left, area.left), std::max(work.top, area.top), std::min(work.right, area.right),
+                          std::min(work.bottom, area.bottom)};
+        const bool holds = std::int64_t{shared.right} - shared.left >= std::int64_t{window.right} - window.left &&
+                           std::int64_t{shared.bottom} - shared.top >= std::int64_t{window.bottom} - window.top;
+        areas[i] = holds ? shared : area;
+    }
+    return areas;
+}
+
+Rect PlaceOnMonitors(Rect window, const std::vector<Rect>& face, const std::vector<platform::Monitor>& monitors)
+{
+    return ReachablePlace(window, face, WorkAreasFor(window, monitors));
+}
+
 } // namespace forms

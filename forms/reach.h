@@ -1,4 +1,5 @@
 #pragma once
+#include "forms/platform/desktop.h"
 #include "forms/platform/geometry.h"
 
 #include <vector>
@@ -22,5 +23,14 @@ bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<R
 // Where a window is shown: where it is while its face is in reach, else all of it in the work
 // area nearest to it. Without work areas it stays.
 Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
+
+// Where a window of the rectangle's size may show on each monitor: the part of its work area on it, or the
+// whole monitor where that is too small to hold the window, as one published by mistake, by
+// another client to hide it, or left from before the monitor shrank.
+std::vector<Rect> WorkAreasFor(Rect window, const std::vector<platform::Monitor>& monitors);
+
+// ReachablePlace over the monitors' work areas as WorkAreasFor counts them: where a window goes
+// when it is shown and when the monitors or their work areas change.
+Rect PlaceOnMonitors(Rect window, const std::vector<Rect>& face, const std::vector<platform::Monitor>& monitors);
 
 } // namespace forms

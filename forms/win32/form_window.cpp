@@ -4,11 +4,14 @@
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
+#include "forms/platform/desktop.h"
+#include "forms/reach.h"
 #include "forms/screen_scale.h"
 #include "native.h"
 #include "span_fill.h"
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
 
 namespace forms {
@@ -137,6 +140,8 @@ private:
     void Paint(HWND hwnd);
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
     void ScaleChanged(double scale, const RECT& suggested);
+    void BringBack();
+    void Watch();
     void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     bool Scaled() const noexcept { return scale_ != 1; }
     std::int32_t ToScreen(std::int32_t edge) const noexcept { return ScreenEdge(edge, scale_); }
@@ -163,6 +168,11 @@ private:
     // What the drawing since the last EndDrawing covered on the screen, to be shown from the image.
     std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
     bool touched_ = false;
+    // What Watch saw last: how many monitors and the virtual screen round them, whether Wine's X
+    // window was there, and when.
+    std::array<int, 5> desktop_{};
+    bool onX_ = false;
+    DWORD watched_ = 0;
 };
 
 FormWindow::~FormWindow()
@@ -286,6 +296,13 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         // A move to a monitor of another scale, also in the middle of a drag.
         ScaleChanged(LOWORD(w) / 96.0, *reinterpret_cast<const RECT*>(l));
         return 0;
+    case WM_DISPLAYCHANGE:
+        BringBack();
+        break;
+    case WM_SETTINGCHANGE:
+        if (w == SPI_SETWORKAREA)
+            BringBack();
+        break;
     case WM_MOUSEACTIVATE:
         if (floats_)
             return MA_NOACTIVATE;
@@ -318,6 +335,7 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         events_.DblClick();
         return 0;
     case WM_TIMER:
+        Watch();
         events_.TimerTick(w);
         return 0;
     case WM_CLOSE:
@@ -517,6 +535,46 @@ void FormWindow::ScaleChanged(double scale, const RECT& suggested)
             DeleteObject(region);
     }
     InvalidateRect(window_, nullptr, FALSE);
+}
+
+// A window whose face no monitor shows any more, or only where the desktop's panels now are,
+// comes back by the rule Show keeps.
+void FormWindow::BringBack()
+{
+    RECT outer{};
+    if (!GetWindowRect(window_, &outer))
+        return;
+    const Rect rect{ToProgram(outer.left), ToProgram(outer.top), ToProgram(outer.right), ToProgram(outer.bottom)};
+    const Rect place = PlaceOnMonitors(rect, shape_, platform::Monitors());  // empty unless shaped
+    // Placed anew also where it is: Wine shows a window that stays where the primary was until
+    // the window moves.
+    SetWindowPos(window_, nullptr, ToScreen(place.left), ToScreen(place.top), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// Wine 8 tells a window neither of a change of the monitors nor of its X window destroyed by
+// another client: what a tick can see of either is looked at once a second. A change of the
+// monitors moves the virtual screen round them or changes their number. Wine's X11 driver
+// names the X window in a property of the window, which it drops when the X window goes; on
+// Windows no such property is ever there. A window gone from the screen cannot come back, and
+// made again it would meet the same client: the program ends, unsuccessfully.
+void FormWindow::Watch()
+{
+    constexpr DWORD Interval = 1000;
+    const DWORD now = GetTickCount();
+    if (now - watched_ < Interval || !IsWindowVisible(window_))
+        return;
+    watched_ = now;
+    const bool onX = GetPropW(window_, L"__wine_x11_whole_window") != nullptr;
+    if (onX_ && !onX)
+        ExitProcess(1);
+    onX_ = onX;
+    const std::array<int, 5> screen{GetSystemMetrics(SM_CMONITORS), GetSystemMetrics(SM_XVIRTUALSCREEN),
+                                    GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                    GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (screen != desktop_ && desktop_[0] != 0)
+        BringBack();
+    desktop_ = screen;
 }
 
 void FormWindow::Paint(HWND hwnd)

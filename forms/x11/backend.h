@@ -330,7 +330,6 @@ void ApplyShape(WindowRecord& window);
 // desktop.cpp: the virtual screen over the root window. Read when first asked for and again
 // when RandR, the window manager or a change of the X resources tells of a change, never on a tick.
 const VirtualScreen& Mapping();
-std::vector<Rect> WorkAreas();
 // An event for the root window: a change of the monitors or the work area renews the desktop and
 // brings back any window left on no monitor. False when the event is of no such kind.
 bool HandleDesktopEvent(const xcb_generic_event_t& event);

@@ -29,10 +29,22 @@ std::string Resources()
     return PropertyText(Root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING);
 }
 
-// The active monitors, one of them primary (the first when RandR names none); the whole screen
-// when RandR knows of none.
+Rect Shared(const Rect& a, const Rect& b) noexcept
+{
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+std::int64_t Area(const Rect& r) noexcept
+{
+    return r.left < r.right && r.top < r.bottom ? std::int64_t{r.right - r.left} * (r.bottom - r.top) : 0;
+}
+
+// The active monitors, one of them primary (the first when RandR names none), each only as far as
+// it lies on the root: a monitor may be set anywhere, also beyond the screen, where nothing shows.
+// The whole screen when RandR knows of none on it.
 std::vector<ServerMonitor> ServerMonitors(xcb_connection_t* c)
 {
+    const xcb_get_geometry_cookie_t rootCookie = xcb_get_geometry(c, Root());
     std::vector<ServerMonitor> monitors;
     if (State().randrMonitors) {
         const auto reply = Answer<xcb_randr_get_monitors_reply_t>(c, xcb_randr_get_monitors(c, Root(), 1));
@@ -40,21 +52,21 @@ std::vector<ServerMonitor> ServerMonitors(xcb_connection_t* c)
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem > 0;
                  xcb_randr_monitor_info_next(&it)) {
                 const xcb_randr_monitor_info_t& m = *it.data;
-                if (m.width > 0 && m.height > 0)
-                    monitors.push_back({Rect{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
+                monitors.push_back({Rect{m.x, m.y, m.x + m.width, m.y + m.height}, m.primary != 0});
             }
     }
+    // The root's size now, which may have changed since the connection opened.
+    const auto root = Answer<xcb_get_geometry_reply_t>(c, rootCookie);
+    const xcb_screen_t& screen = ServerScreen();
+    const Rect whole{0, 0, root ? root->width : screen.width_in_pixels, root ? root->height : screen.height_in_pixels};
+    for (ServerMonitor& monitor : monitors)
+        monitor.rect = Shared(monitor.rect, whole);
+    std::erase_if(monitors, [](const ServerMonitor& m) { return Area(m.rect) == 0; });
     if (!monitors.empty() &&
         std::none_of(monitors.begin(), monitors.end(), [](const ServerMonitor& m) { return m.primary; }))
         monitors.front().primary = true;
-    if (monitors.empty()) {
-        // The root's size now, which may have changed since the connection opened.
-        const auto root = Answer<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, Root()));
-        const xcb_screen_t& screen = ServerScreen();
-        const std::int32_t width = root ? root->width : screen.width_in_pixels;
-        const std::int32_t height = root ? root->height : screen.height_in_pixels;
-        monitors.push_back({Rect{0, 0, width, height}, true});
-    }
+    if (monitors.empty())
+        monitors.push_back({whole, true});
     return monitors;
 }
 
@@ -118,16 +130,6 @@ PublishedWorkAreas DesktopWorkAreas()
     }
     xcb_ewmh_get_workarea_reply_wipe(&areas);
     return found;
-}
-
-Rect Shared(const Rect& a, const Rect& b) noexcept
-{
-    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
-std::int64_t Area(const Rect& r) noexcept
-{
-    return r.left < r.right && r.top < r.bottom ? std::int64_t{r.right - r.left} * (r.bottom - r.top) : 0;
 }
 
 // The part of the monitor the window manager leaves to windows: the monitor's own work area where
@@ -212,7 +214,8 @@ void BringBackWindows()
         if (!window->mapped)
             continue;
         const Rect rect = RecordRect(*window);
-        const Rect place = ReachablePlace(rect, window->shape ? *window->shape : std::vector<Rect>(), WorkAreas());
+        const Rect place =
+            PlaceOnMonitors(rect, window->shape ? *window->shape : std::vector<Rect>(), Current().monitors);
         if (place.left != rect.left || place.top != rect.top)
             MoveRecord(*window, place.left, place.top);
     }
@@ -223,14 +226,6 @@ void BringBackWindows()
 const VirtualScreen& Mapping()
 {
     return Current().mapping;
-}
-
-std::vector<Rect> WorkAreas()
-{
-    std::vector<Rect> areas;
-    for (const platform::Monitor& monitor : Current().monitors)
-        areas.push_back(monitor.work);
-    return areas;
 }
 
 bool HandleDesktopEvent(const xcb_generic_event_t& event)

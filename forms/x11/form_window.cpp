@@ -3,6 +3,8 @@
 
 #include "forms/errors.h"
 #include "forms/numbers.h"
+#include "forms/platform/events.h"
+#include "forms/platform/report.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -294,6 +296,16 @@ void FormWindow::Dispatch(const xcb_generic_event_t& event)
     case XCB_MAP_NOTIFY:
     case XCB_CONFIGURE_NOTIFY:
         Placed(*window_);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        // Ours are taken down with their record, so this one another client destroyed, or the
+        // window it was put into. Made again, it would only meet the same client again: the
+        // program ends, and the lock goes with it.
+        if ((event.response_type & 0x80) == 0 &&
+            reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == window_->id) {
+            platform::Complain("another client destroyed the window on the X display " + State().displayName);
+            platform::Exit();
+        }
         break;
     case XCB_CLIENT_MESSAGE: {
         // Closed by the user: the form loads anew when next used, as on Windows.

@@ -221,13 +221,13 @@ class Monitors(TwoMonitors):
         # Where the face now is, counted from the primary's corner: the place has not moved.
         self.assertEqual(self.store(g), ini_text(300 * 15, 424 * 15))
 
-    @follows_changes
     def test_face_left_on_no_monitor_comes_back_onto_the_nearest(self):
         g = self.launch(placed_at(1000, 300))
         self.assertEqual(g.position(), on_root(1000, 300))
-        # The left monitor off: the primary moves to the origin, the face stays beyond it.
+        # The left monitor off: the primary moves to the origin, the face stays beyond it. Wine
+        # counts on from where the primary was: the face is where the program had it.
         self.arrange(('--output', 'DUMMY0', '--off'), {'DUMMY1': (0, 0, 1280, 800)})
-        self.wait_at(g, (1280 - 150, 300))
+        self.wait_at(g, (1280 - 150, 300) if NATIVE else (1000, 300))
         self.assertEyesToward(g, (100, 700))
         self.assertEyesToward(g, (1279, 0))
 
@@ -241,6 +241,37 @@ class Monitors(TwoMonitors):
         self.assertEyesToward(g, (2000, 700))
         self.assertEyesToward(g, (100, 100))
         self.assertEqual(self.store(g), ini_text(300 * 15, 1224 * 15))
+
+
+class ChangingScreen(TwoMonitors):
+    """The screen made smaller under the face, and monitors set beyond the screen."""
+
+    def test_the_face_comes_onto_a_screen_that_shrinks_under_it(self):
+        self.arrange(('--output', 'DUMMY0', '--off', '--output', 'DUMMY1', '--mode', '1280x800', '--pos', '0x0',
+                      '--primary', '--fb', '1280x800'), {'DUMMY1': (0, 0, 1280, 800)})
+        g = self.launch(placed_at(1100, 500))
+        self.assertEqual(g.position(), (1100, 500))
+        self.arrange(('--output', 'DUMMY1', '--mode', '800x600', '--fb', '800x600'), {'DUMMY1': (0, 0, 800, 600)})
+        self.wait_at(g, (650, 375), timeout=10)
+        self.assertEyesToward(g, (10, 10))
+
+    @unittest.skipUnless(NATIVE, 'Wine takes its monitors from the outputs alone')
+    def test_a_stored_place_on_a_monitor_beyond_the_screen_comes_onto_it(self):
+        cases = [
+            # name, the monitor, the stored place, where it shows on the root
+            ('wholly left of the screen', '640/169x800/211+-640+0', (-1424, 300), (0, 300)),
+            ('half of it on the screen', '1280/338x800/211+-640+0', (-1154, 300), (0, 300)),
+        ]
+        for name, geometry, stored, expected in cases:
+            with self.subTest(name):
+                self.x.xrandr('--setmonitor', 'BEYOND', geometry, 'none')
+                try:
+                    with xh.Glimmerkin(self.x, ini=placed_at(*stored)) as g:
+                        g.start()
+                        g.wait_window()
+                        self.assertEqual(g.position(), expected)
+                finally:
+                    self.x.xrandr('--delmonitor', 'BEYOND')
 
 
 @unittest.skipUnless(NATIVE, 'Wine scales no program for the desktop\'s DPI')

@@ -14,7 +14,9 @@ namespace {
 
 using forms::FaceInReach;
 using forms::IntoArea;
+using forms::PlaceOnMonitors;
 using forms::ReachablePlace;
+using forms::WorkAreasFor;
 
 // For comparing and showing: Rect has no operators of its own.
 std::array<std::int32_t, 4> Sides(const Rect& r)
@@ -148,6 +150,55 @@ TEST(FaceInReach, ARegionPastTheWindowsEdgeCountsOnlyWithinIt)
     const std::vector<Rect> wide{{-100, 0, 200, 40}};
     EXPECT_FALSE(FaceInReach(At(-10, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
     EXPECT_TRUE(FaceInReach(At(-8, 0, 40, 40), wide, {{0, 0, 1280, 800}}));
+}
+
+struct MonitorCase {
+    const char* what;
+    Rect window;
+    std::vector<forms::platform::Monitor> monitors;
+    Rect expected;
+};
+
+TEST(PlaceOnMonitors, AWorkAreaTooSmallForTheWindowCountsAsNone)
+{
+    const Rect laptop{0, 0, 1280, 1024};
+    const Rect rightMonitor{1280, 0, 2560, 1024};
+    const Rect corner{1270, 1014, 1280, 1024};   // 10 x 10 at the bottom right
+    const Rect strip{0, 1004, 1280, 1024};       // 20 px along the bottom
+    const Rect narrow{0, 0, 149, 1024};          // a pixel narrower than the face
+    const Rect justHolds{0, 799, 150, 1024};     // the face's size exactly
+    const std::vector<Rect> oval = Oval();
+    const MonitorCase cases[] = {
+        {"a stored place stays where the corner would take it", At(100, 100), {{laptop, corner, true}}, At(100, 100)},
+        {"the first start below the corner comes onto the monitor", At(1200, 1014), {{laptop, corner, true}},
+         At(1130, 799)},
+        {"the first start in the strip comes up onto the monitor", At(565, 1004), {{laptop, strip, true}},
+         At(565, 799)},
+        {"a stored place stays where the strip would take it", At(565, 300), {{laptop, strip, true}}, At(565, 300)},
+        {"a pixel too narrow counts as none", At(400, 300), {{laptop, narrow, true}}, At(400, 300)},
+        {"one that just holds the face is kept", At(400, 300), {{laptop, justHolds, true}}, At(0, 799)},
+        {"only the monitor whose area is too small", At(1500, 100),
+         {{laptop, corner, true}, {rightMonitor, {1280, 0, 2560, 1000}, false}}, At(1500, 100)},
+        // Wine keeps the work area it read at its start when the monitor shrinks.
+        {"a work area larger than its monitor counts within it", At(1100, 500),
+         {{{0, 0, 800, 600}, {0, 0, 1280, 800}, true}}, At(650, 375)},
+        {"a sound work area on the other monitor still counts", At(1500, 990),
+         {{laptop, corner, true}, {rightMonitor, {1280, 0, 2560, 1000}, false}}, At(1500, 775)},
+    };
+    for (const MonitorCase& c : cases)
+        EXPECT_EQ(Sides(PlaceOnMonitors(c.window, oval, c.monitors)), Sides(c.expected)) << c.what;
+}
+
+TEST(WorkAreasFor, ExtremeWindowsDoNotOverflow)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+    const Rect laptop{0, 0, 1280, 1024};
+    const std::vector<forms::platform::Monitor> monitors{{laptop, {0, 0, 1280, 1000}, true}};
+    EXPECT_EQ(Sides(WorkAreasFor({-5, 0, 1275, 1000}, monitors).front()), Sides({0, 0, 1280, 1000}));
+    EXPECT_EQ(Sides(WorkAreasFor({0, 0, 1281, 10}, monitors).front()), Sides(laptop));
+    EXPECT_EQ(Sides(WorkAreasFor({Min, 0, Max, 10}, monitors).front()), Sides(laptop));
+    EXPECT_EQ(Sides(PlaceOnMonitors({Min, Min, Max, Max}, {}, monitors)), Sides({Min, Min, Max, Max}));
 }
 
 } // namespace

@@ -41,6 +41,31 @@ TEST(NullDesktop, ShowBringsAWindowIntoTheWorkAreaOfTheMonitorNearestIt)
     }
 }
 
+TEST(NullDesktop, ShowUsesTheMonitorWhereItsWorkAreaCannotHoldTheWindow)
+{
+    const forms::Rect whole{0, 0, 1280, 1024};
+    const struct {
+        const char* what;
+        forms::Rect work;
+        RECT expected;
+    } cases[] = {
+        {"10 x 10 at the bottom right", {1270, 1014, 1280, 1024}, {1250, 984, 1280, 1024}},
+        {"a 20 px strip along the bottom", {0, 1004, 1280, 1024}, {1250, 984, 1280, 1024}},
+        {"one that holds the window", {0, 0, 1280, 1000}, {1250, 960, 1280, 1000}},
+    };
+    for (const auto& c : cases) {
+        null::SetMonitors({{whole, c.work, true}});
+        const forms::FormDefinition d = Definition(30, 40, 1275, 1019);
+        forms::Form form(d);
+        form.Show();
+        const RECT r = ScreenRect(form);
+        EXPECT_EQ(r.left, c.expected.left) << c.what;
+        EXPECT_EQ(r.top, c.expected.top) << c.what;
+        EXPECT_EQ(r.right, c.expected.right) << c.what;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.what;
+    }
+}
+
 TEST(NullDesktop, TheScreenObjectIsThePrimaryMonitor)
 {
     null::SetMonitors({TwoMonitors[1], {{0, 0, 1600, 900}, {0, 0, 1600, 860}, true}});

@@ -98,6 +98,39 @@ TEST(Win32Window, AFloatingFormIsActivatedNeitherWhenShownNorWhenClicked)
               MA_ACTIVATE);
 }
 
+// Windows tells of new monitors or panels; a window that no monitor shows then comes back onto
+// the nearest one, as Show would bring it.
+TEST(Win32Window, AChangeOfTheDisplaysOrTheWorkAreaBringsBackAWindowNoMonitorShows)
+{
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    const struct {
+        const char* what;
+        UINT message;
+        WPARAM w;
+        bool comesBack;
+    } cases[] = {
+        {"the displays changed", WM_DISPLAYCHANGE, 32, true},
+        {"the work area changed", WM_SETTINGCHANGE, SPI_SETWORKAREA, true},
+        {"another setting changed", WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, false},
+    };
+    for (const auto& c : cases) {
+        forms::Form form(Definition(40, 30));
+        form.Show();
+        const HWND window = form.hWnd();
+        const LONG away = work.right + 5000;
+        SetWindowPos(window, nullptr, away, work.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(window, c.message, c.w, 0);
+        const RECT r = ScreenRect(form);
+        if (c.comesBack) {
+            EXPECT_EQ(r.right, work.right) << c.what;
+            EXPECT_EQ(r.top, work.top) << c.what;
+        } else {
+            EXPECT_EQ(r.left, away) << c.what;
+        }
+    }
+}
+
 TEST(Win32Window, TakesIconAndPictureFromTheResources)
 {
     forms::FormDefinition d = Small();
