@@ -266,7 +266,7 @@ class ChangingScreen(TwoMonitors):
             with self.subTest(name):
                 self.x.xrandr('--setmonitor', 'BEYOND', geometry, 'none')
                 try:
-                    with xh.Glimmerkin(self.x, ini=placed_at(*stored)) as g:
+                    with Glimmerkin(self.x, ini=placed_at(*stored)) as g:
                         g.start()
                         g.wait_window()
                         self.assertEqual(g.position(), expected)

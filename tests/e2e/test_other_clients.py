@@ -17,11 +17,16 @@ from Xlib import X, Xatom
 from Xlib.protocol import event
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-import xharness as xh  # noqa: E402
+from harness.face import WINDOW_SIZE  # noqa: E402
+from harness.pointer import move  # noqa: E402
+from harness.program import native  # noqa: E402
+from harness.servers import open_display, XServer  # noqa: E402
+from harness.sessions import Glimmerkin  # noqa: E402
+from harness.waiting import poll  # noqa: E402
 
 SECTION = "[Tarvell's Glimmerkin]"
 SCREEN = (1280, 1024)
-NATIVE = xh.native()
+NATIVE = native()
 
 
 def placed_at(x, y):
@@ -33,8 +38,8 @@ class OtherClient(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.x = xh.XServer(*SCREEN)
-        cls.other = xh.open_display(cls.x.name)
+        cls.x = XServer(*SCREEN)
+        cls.other = open_display(cls.x.name)
 
     @classmethod
     def tearDownClass(cls):
@@ -42,10 +47,10 @@ class OtherClient(unittest.TestCase):
         cls.x.close()
 
     def setUp(self):
-        self.x.move(0, SCREEN[1] - 1)
+        move(self.x, 0, SCREEN[1] - 1)
 
     def launch(self, ini=None):
-        g = xh.Glimmerkin(self.x, ini=ini)
+        g = Glimmerkin(self.x, ini=ini)
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
@@ -57,7 +62,7 @@ class OtherClient(unittest.TestCase):
 
     def assertFullyOnScreen(self, g):
         x, y = g.position()
-        w, h = xh.WINDOW_SIZE
+        w, h = WINDOW_SIZE
         sw, sh = self.x.size
         self.assertTrue(0 <= x and x + w <= sw and 0 <= y and y + h <= sh,
                         f'the face at {(x, y)} is not all on the {sw}x{sh} screen')
@@ -87,7 +92,7 @@ class DestroyedWindow(OtherClient):
             cases.append(('the window it was put into', self.destroy_its_parent))
         ini = placed_at(400, 300)
         for name, destroy in cases:
-            with self.subTest(name), xh.Glimmerkin(self.x, ini=ini) as g:
+            with self.subTest(name), Glimmerkin(self.x, ini=ini) as g:
                 g.start()
                 g.wait_window()
                 destroy(g)
@@ -113,7 +118,7 @@ class DestroyedWindow(OtherClient):
         told = event.DestroyNotify(event=g.window.id, window=g.window.id)
         self.their(g.window).send_event(told, event_mask=X.StructureNotifyMask, propagate=False)
         self.other.sync()
-        self.assertFalse(xh.poll(lambda: not g.running(), 2), g.log())
+        self.assertFalse(poll(lambda: not g.running(), 2), g.log())
         self.assertEqual(g.wait_still(), (400, 300))
 
 
@@ -122,18 +127,18 @@ class WindowManagerKilled(unittest.TestCase):
     face back to the root when it dies: that ends nothing."""
 
     def test_the_face_stays_where_it_was(self):
-        x = xh.XServer(*SCREEN, window_manager=True)
+        x = XServer(*SCREEN, window_manager=True)
         self.addCleanup(x.close)
-        g = xh.Glimmerkin(x, ini=placed_at(400, 300))
+        g = Glimmerkin(x, ini=placed_at(400, 300))
         self.addCleanup(g.close)
         g.start()
         g.wait_window()
         where = g.position()
-        x.wm.kill()
-        x.wm.wait(10)
-        self.assertTrue(xh.poll(lambda: g.window.query_tree().parent.id == x.root.id, 5),
+        x.wm.process.kill()
+        x.wm.process.wait(10)
+        self.assertTrue(poll(lambda: g.window.query_tree().parent.id == x.root.id, 5),
                         'the face was not given back to the root')
-        self.assertFalse(xh.poll(lambda: not g.running(), 2), g.log())
+        self.assertFalse(poll(lambda: not g.running(), 2), g.log())
         self.assertEqual(g.position(), where)
 
 
@@ -168,7 +173,7 @@ class SmallWorkArea(OtherClient):
         for name, prop, value, first in self.CASES:
             for start, ini, expected in (('a first start', None, first),
                                          ('a stored place', placed_at(400, 300), (400, 300))):
-                with self.subTest(f'{name}, {start}'), xh.Glimmerkin(self.x, ini=ini) as g:
+                with self.subTest(f'{name}, {start}'), Glimmerkin(self.x, ini=ini) as g:
                     self.publish(prop, value)
                     self.read_anew()
                     try:
@@ -192,7 +197,7 @@ class ShrinkingWorkArea(OtherClient):
         root.change_property(atom, Xatom.CARDINAL, 32, [0, 0, 800, 600])
         self.other.sync()
         self.addCleanup(lambda: (root.delete_property(atom), self.other.sync()))
-        self.assertTrue(xh.poll(lambda: g.position() == (650, 375), 10),
+        self.assertTrue(poll(lambda: g.position() == (650, 375), 10),
                         f'the face is at {g.position()} with a work area of 800x600')
 
 
