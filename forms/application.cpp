@@ -1,12 +1,17 @@
 #include "forms/application.h"
 
 #include "forms/file_names.h"
+#include "forms/form.h"
+#include "forms/numbers.h"
 #include "forms/platform/desktop.h"
 #include "forms/platform/events.h"
 #include "forms/platform/program.h"
 #include "forms/platform/text.h"
+#include "forms/reach.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace forms {
 
@@ -20,14 +25,17 @@ std::wstring Separators()
     return std::wstring(1, PathSeparator());
 }
 
-// The primary monitor's whole area, or what the desktop leaves to windows of it.
-Rect Primary(bool work)
+// The primary monitor's whole area, or what the desktop leaves there to a window of the size.
+Rect Primary(bool work, Rect window = {})
 {
     const std::vector<platform::Monitor> monitors = platform::Monitors();
-    for (const platform::Monitor& monitor : monitors)
-        if (monitor.primary)
-            return work ? monitor.work : monitor.area;
-    return work ? monitors.front().work : monitors.front().area;
+    std::size_t primary = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].primary) {
+            primary = i;
+            break;
+        }
+    return work ? WorkAreasFor(window, monitors).at(primary) : monitors.at(primary).area;
 }
 
 } // namespace
@@ -90,18 +98,52 @@ float ScreenObject::Height()
 
 float ScreenObject::WorkLeft()
 {
-    return static_cast<float>(Primary(true).left) * TwipsPerPixelX();
+    return static_cast<float>(Primary(true, LargestForm()).left) * TwipsPerPixelX();
 }
 
 float ScreenObject::WorkTop()
 {
-    return static_cast<float>(Primary(true).top) * TwipsPerPixelY();
+    return static_cast<float>(Primary(true, LargestForm()).top) * TwipsPerPixelY();
 }
 
 float ScreenObject::WorkWidth()
 {
-    const Rect work = Primary(true);
+    const Rect work = Primary(true, LargestForm());
     return static_cast<float>(work.right - work.left) * TwipsPerPixelX();
+}
+
+namespace {
+
+// Made on first use: a form may be made before this file's objects are.
+std::vector<const FormDefinition*>& Forms()
+{
+    static std::vector<const FormDefinition*> forms;
+    return forms;
+}
+
+} // namespace
+
+Rect ScreenObject::LargestForm()
+{
+    float width = 0, height = 0;
+    for (const FormDefinition* form : Forms()) {
+        width = std::max(width, form->ClientWidth);
+        height = std::max(height, form->ClientHeight);
+    }
+    return Rect{0, 0, RoundToInt32(static_cast<double>(width) / TwipsPerPixelX()),
+                RoundToInt32(static_cast<double>(height) / TwipsPerPixelY())};
+}
+
+void ScreenObject::FormMade(const FormDefinition& definition)
+{
+    Forms().push_back(&definition);
+}
+
+void ScreenObject::FormGone(const FormDefinition& definition) noexcept
+{
+    std::vector<const FormDefinition*>& forms = Forms();
+    if (const auto made = std::find(forms.begin(), forms.end(), &definition); made != forms.end())
+        forms.erase(made);
 }
 
 float ScreenObject::TwipsPerPixelX()

@@ -1,4 +1,6 @@
 #pragma once
+#include "forms/platform/geometry.h"
+
 #include <string>
 
 namespace forms {
@@ -28,16 +30,26 @@ extern Application App;
 // (bin/../share/name/installed), as bin is for commands.
 std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name);
 
+struct FormDefinition;
+
 // The primary monitor.
 struct ScreenObject {
     float Width();  // twips
     float Height();
-    // What the desktop leaves to windows on the primary monitor (its panels excepted), in twips.
+    // What the desktop leaves to windows on the primary monitor (its panels excepted), in twips:
+    // the whole monitor where that cannot hold the largest form the program has made.
     float WorkLeft();
     float WorkTop();
     float WorkWidth();
     float TwipsPerPixelX();
     float TwipsPerPixelY();
+
+    // The forms that exist, made and gone: the work area must hold the largest to count.
+    void FormMade(const FormDefinition& definition);
+    void FormGone(const FormDefinition& definition) noexcept;
+
+private:
+    Rect LargestForm();
 };
 extern ScreenObject Screen;
 

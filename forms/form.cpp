@@ -124,9 +124,15 @@ struct Form::State final : platform::WindowEvents {
     platform::WindowPtr window;            // last: it goes first, while what it reads is still there
 };
 
-Form::Form(const FormDefinition& definition) : definition_(definition) {}
+Form::Form(const FormDefinition& definition) : definition_(definition)
+{
+    Screen.FormMade(definition);
+}
 
-Form::~Form() = default;
+Form::~Form()
+{
+    Screen.FormGone(definition_);
+}
 
 Form::State& Form::Loaded()
 {

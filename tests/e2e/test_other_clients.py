@@ -143,17 +143,15 @@ class WindowManagerKilled(unittest.TestCase):
 
 
 class SmallWorkArea(OtherClient):
-    """A work area that cannot hold the face counts as none: the face shows whole
-    on the monitor, where a stored place is kept."""
+    """A work area that cannot hold the face counts as none: a first start puts the
+    face at the top centre of the monitor, and a stored place is kept."""
 
     CASES = [
-        # name, property, its value, where a first start shows the face
-        ('_NET_WORKAREA of 10x10 at the bottom right', '_NET_WORKAREA', [1270, 1014, 10, 10], (1130, 799)),
-        ('_NET_WORKAREA of a 20 px strip at the bottom', '_NET_WORKAREA', [0, 1004, 1280, 20], (565, 799)),
-        ('_GTK_WORKAREAS_D0 of 10x10 at the bottom right', '_GTK_WORKAREAS_D0', [1270, 1014, 10, 10],
-         (1130, 799)),
-        ('_GTK_WORKAREAS_D0 of a 20 px strip at the bottom', '_GTK_WORKAREAS_D0', [0, 1004, 1280, 20],
-         (565, 799)),
+        # name, property, its value
+        ('_NET_WORKAREA of 10x10 at the bottom right', '_NET_WORKAREA', [1270, 1014, 10, 10]),
+        ('_NET_WORKAREA of a 20 px strip at the bottom', '_NET_WORKAREA', [0, 1004, 1280, 20]),
+        ('_GTK_WORKAREAS_D0 of 10x10 at the bottom right', '_GTK_WORKAREAS_D0', [1270, 1014, 10, 10]),
+        ('_GTK_WORKAREAS_D0 of a 20 px strip at the bottom', '_GTK_WORKAREAS_D0', [0, 1004, 1280, 20]),
     ]
 
     def publish(self, name, value):
@@ -170,8 +168,8 @@ class SmallWorkArea(OtherClient):
                 subprocess.run(['wineserver', step], env=self.x.env(), check=False, timeout=60)
 
     def test_first_start_and_stored_place(self):
-        for name, prop, value, first in self.CASES:
-            for start, ini, expected in (('a first start', None, first),
+        for name, prop, value in self.CASES:
+            for start, ini, expected in (('a first start', None, (565, 0)),
                                          ('a stored place', placed_at(400, 300), (400, 300))):
                 with self.subTest(f'{name}, {start}'), Glimmerkin(self.x, ini=ini) as g:
                     self.publish(prop, value)

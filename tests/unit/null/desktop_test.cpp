@@ -74,3 +74,41 @@ TEST(NullDesktop, TheScreenObjectIsThePrimaryMonitor)
 }
 
 } // namespace
+
+namespace {
+
+// What Main reads for a first place: a work area that cannot hold the program's largest form
+// counts as none, so the face goes to the top centre of the monitor instead.
+TEST(NullDesktop, TheScreensWorkAreaIsTheMonitorWhereItCannotHoldTheLargestForm)
+{
+    const forms::Rect whole{0, 0, 1280, 1024};
+    const struct {
+        const char* what;
+        forms::Rect work;
+        forms::Rect expected;  // left, top and width are read
+    } cases[] = {
+        {"10 x 10 at the bottom right", {1270, 1014, 1280, 1024}, whole},
+        {"a 20 px strip along the bottom", {0, 1004, 1280, 1024}, whole},
+        {"one just too narrow", {0, 30, 29, 1024}, whole},
+        {"one that holds the form exactly", {100, 30, 130, 70}, {100, 30, 130, 70}},
+        {"below a top panel", {0, 30, 1280, 1024}, {0, 30, 1280, 1024}},
+    };
+    for (const auto& c : cases) {
+        null::SetMonitors({{whole, c.work, true}});
+        const forms::FormDefinition small = Definition(10, 10, 0, 0);
+        const forms::FormDefinition large = Definition(30, 40, 0, 0);
+        const forms::Form smaller(small);
+        {
+            const forms::Form largest(large);
+            EXPECT_EQ(forms::Screen.WorkLeft(), static_cast<float>(c.expected.left) * Twips) << c.what;
+            EXPECT_EQ(forms::Screen.WorkTop(), static_cast<float>(c.expected.top) * Twips) << c.what;
+            EXPECT_EQ(forms::Screen.WorkWidth(), static_cast<float>(c.expected.right - c.expected.left) * Twips)
+                << c.what;
+        }
+        // Gone, the largest no longer counts: a 10 x 10 work area holds what is left.
+        if (c.work.right - c.work.left >= 10 && c.work.bottom - c.work.top >= 10)
+            EXPECT_EQ(forms::Screen.WorkTop(), static_cast<float>(c.work.top) * Twips) << c.what;
+    }
+}
+
+} // namespace
