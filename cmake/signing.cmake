@@ -22,9 +22,12 @@ set(GLIMMERKIN_SIGN_COMMAND ${CMAKE_COMMAND} -DOSSLSIGNCODE=${OSSLSIGNCODE} -DPK
 set(sign_script ${CMAKE_CURRENT_LIST_DIR}/sign_file.cmake)
 add_custom_command(TARGET Glimmerkin POST_BUILD
   COMMAND ${GLIMMERKIN_SIGN_COMMAND} -DFILE=$<TARGET_FILE:Glimmerkin> -P ${sign_script} VERBATIM)
-# For makensis, which puts the file's name for %1 (see the installer's template).
+# For makensis, which runs it through the shell with the file's name for %1 (see the installer's
+# template). In single quotes: CPack would not keep double ones.
 set(CPACK_GLIMMERKIN_SIGN "")
-foreach(word IN LISTS GLIMMERKIN_SIGN_COMMAND)
-  string(APPEND CPACK_GLIMMERKIN_SIGN "\"${word}\" ")
+foreach(word IN LISTS GLIMMERKIN_SIGN_COMMAND ITEMS -DFILE=%1 -P ${sign_script})
+  if(word MATCHES "'")
+    message(FATAL_ERROR "Signing the installer cannot take a path with a single quote: ${word}")
+  endif()
+  string(APPEND CPACK_GLIMMERKIN_SIGN "'${word}' ")
 endforeach()
-string(APPEND CPACK_GLIMMERKIN_SIGN "\"-DFILE=%1\" -P \"${sign_script}\"")
