@@ -199,8 +199,8 @@ def check_executable(exe, description):
 def check_signature(exe, cert):
     result = run('osslsigncode', 'verify', *(['-CAfile', str(cert)] if cert else []), '-in', str(exe))
     if cert:
-        check(result.returncode == 0 and 'Signature verification: ok' in result.stdout,
-              f'{exe.name} is signed by {cert}: {result.stdout.strip()[-300:]}')
+        ok = result.returncode == 0 and 'Signature verification: ok' in result.stdout
+        check(ok, f'{exe.name} is signed by {cert}' + ('' if ok else f': {result.stdout.strip()[-300:]}'))
     else:
         check(result.returncode != 0 and 'Signer' not in result.stdout,
               f'{exe.name}, built without a certificate, has no signature')
