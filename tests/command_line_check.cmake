@@ -52,6 +52,8 @@ run(0 "keeps the place in\n  ${tmp}/config/glimmerkin/glimmerkin\\.ini\n\n" "^$"
     --help EXE ${installed} ENV XDG_CONFIG_HOME=${tmp}/config)
 run(0 "keeps the place in\n  ${tmp}/home/\\.config/glimmerkin/glimmerkin\\.ini\n\n" "^$"
     --help EXE ${installed} ENV --unset=XDG_CONFIG_HOME HOME=${tmp}/home)
+run(0 "This copy keeps no place: it finds no file to keep it in\\.\n\n" "^$"
+    --help EXE ${installed} ENV --unset=XDG_CONFIG_HOME --unset=HOME)
 file(WRITE ${tmp}/prefix/bin/glimmerkin.ini "[Tarvell's Glimmerkin]\r\nTop=0\r\n")
 run(0 "keeps the place in\n  ${tmp}/config/glimmerkin/glimmerkin\\.ini\nand reads it from ${tmp}/prefix/bin/glimmerkin\\.ini until"
     "^$" --help EXE ${installed} ENV XDG_CONFIG_HOME=${tmp}/config)

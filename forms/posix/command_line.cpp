@@ -22,7 +22,7 @@ std::string Help(const std::string& name, const SettingsFileNames& files)
 {
     std::string place;
     if (files.kept.empty())
-        place = "This copy cannot keep the place: it cannot tell its own file.\n";
+        place = "This copy keeps no place: it finds no file to keep it in.\n";
     else
         place = "This copy keeps the place in\n  " + files.kept + "\n";
     if (!files.read.empty() && files.read != files.kept)

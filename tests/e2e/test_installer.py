@@ -230,6 +230,7 @@ class Installer(InWine):
         with self.subTest('the uninstaller calls itself so'):
             strings = version_strings(self.folder / 'Uninstall.exe')
             self.assertEqual(strings.get('FileDescription'), f'{PRODUCT} uninstaller')
+            self.assertEqual(strings.get('OriginalFilename'), 'Uninstall.exe')
             self.assertEqual(strings.get('LegalCopyright'), version_strings(self.exe).get('LegalCopyright'))
         with self.subTest('the shortcuts'):
             self.assertShortcutStartsTheFace(self.programs / f'{PRODUCT}.lnk')
