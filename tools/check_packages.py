@@ -238,7 +238,7 @@ def check_zip(archive, tested_exe):
               'its README.txt is dist/README-windows.txt with CRLF line ends')
         check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
         check(b'writes\r\nnothing to the registry' in readme and b'beside Glimmerkin.exe' in readme
-              and b'drawn at the screen\'s own\r\nresolution' in readme and b'Windows enlarges' not in readme,
+              and b'drawn at the screen\'s own resolution' in readme and b'Windows enlarges' not in readme,
               'its README.txt is for a portable copy, drawn at the screen\'s scale')
         check(z.read(f'{top}/LICENSE.txt') == windows_text(xh.ROOT / 'LICENSE'),
               'its LICENSE.txt is the LICENSE with CRLF line ends')
