@@ -110,7 +110,7 @@ xcb_connection_t* Connection()
             reason = "the server has no such screen";
         else if (failure == XCB_CONN_CLOSED_PARSE_ERR)
             reason = "not a display name, which is like :0 or host:0";
-        else if (error == 0 || error == EAGAIN)  // the server's own reason, libxcb has written
+        else if (error == EAGAIN)  // left by the read of a refusal, whose reason libxcb has written
             reason = "the server refused the connection";
         CannotOpen(name, failure ? error : 0, reason);
     }
