@@ -145,6 +145,7 @@ def check_face_shows(program):
 
 
 def windows_text(path):
+    """A text of the source as the Windows packages hold it: with CRLF line ends."""
     return path.read_bytes().replace(b'\n', b'\r\n')
 
 
@@ -153,12 +154,14 @@ def copyright_line():
 
 
 def resources(exe):
+    """The executable, its resources read."""
     pe = pefile.PE(str(exe), fast_load=True)
     pe.parse_data_directories([pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
     return pe
 
 
 def version_strings(pe):
+    """The version resource's strings, as {name: text}."""
     strings = {}
     for info in getattr(pe, 'FileInfo', None) or []:
         for entry in info:

@@ -23,31 +23,13 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 import xharness as xh  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 import test_glimmerkin as tg  # noqa: E402
-import pefile  # noqa: E402
+from check_packages import resources, version_strings, windows_text  # noqa: E402
 
 PRODUCT = "Tarvell's Glimmerkin"
 UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\net.tarvell.Glimmerkin'
 INSTALLED = ['Glimmerkin.exe', 'Glimmerkin.installed', 'LICENSE.txt', 'README.txt', 'Uninstall.exe']
 # Wine writes no menu entries into the home folder for the shortcuts.
 WINE_DLLS = 'mscoree,mshtml=;winemenubuilder.exe=d'
-
-
-def version_strings(exe):
-    """The version resource's strings of an executable, as {name: text}."""
-    pe = pefile.PE(str(exe), fast_load=True)
-    pe.parse_data_directories([pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
-    strings = {}
-    for info in getattr(pe, 'FileInfo', None) or []:
-        for entry in info:
-            for table in getattr(entry, 'StringTable', []):
-                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    pe.close()
-    return strings
-
-
-def windows_text(path):
-    """A text of the source as the packages hold it: with CRLF line ends."""
-    return path.read_bytes().replace(b'\n', b'\r\n')
 
 
 def installer():
@@ -228,10 +210,11 @@ class Installer(InWine):
                              windows_text(xh.ROOT / 'dist' / 'README-windows-installer.txt'))
             self.assertEqual((self.folder / 'LICENSE.txt').read_bytes(), windows_text(xh.ROOT / 'LICENSE'))
         with self.subTest('the uninstaller calls itself so'):
-            strings = version_strings(self.folder / 'Uninstall.exe')
+            strings = version_strings(resources(self.folder / 'Uninstall.exe'))
             self.assertEqual(strings.get('FileDescription'), f'{PRODUCT} uninstaller')
             self.assertEqual(strings.get('OriginalFilename'), 'Uninstall.exe')
-            self.assertEqual(strings.get('LegalCopyright'), version_strings(self.exe).get('LegalCopyright'))
+            self.assertEqual(strings.get('LegalCopyright'),
+                             version_strings(resources(self.exe)).get('LegalCopyright'))
         with self.subTest('the shortcuts'):
             self.assertShortcutStartsTheFace(self.programs / f'{PRODUCT}.lnk')
             self.assertFalse(self.startup_shortcut().exists(), 'starts at login unasked')
