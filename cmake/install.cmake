@@ -8,15 +8,20 @@ set(GLIMMERKIN_MAINTAINER "Tarvell <tarvell@tarvell.net>" CACHE STRING "Who the 
 
 if(WIN32)
   install(TARGETS Glimmerkin RUNTIME DESTINATION .)
-  # Names that Windows opens with a double-click; a README for Windows users, with the line
-  # ends that every Windows editor shows.
-  set(readme ${PROJECT_SOURCE_DIR}/dist/README-windows.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
-  file(READ ${readme} text)
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${PROJECT_BINARY_DIR}/README.txt "${text}")
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  # Texts for Windows users under names that Windows opens with a double-click, with the line
+  # ends that every Windows editor shows (Notepad before Windows 10 shows LF as one line). The
+  # zip is a portable copy; the installer puts its own README over the zip's (see its template).
+  function(windows_text source text_file)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/${text_file} "${text}")
+  endfunction()
+  windows_text(${PROJECT_SOURCE_DIR}/dist/README-windows.txt README.txt)
+  windows_text(${PROJECT_SOURCE_DIR}/dist/README-windows-installer.txt installer/README.txt)
+  windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
+  set(GLIMMERKIN_INSTALLER_README ${PROJECT_BINARY_DIR}/installer/README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   return()
 endif()
 

@@ -63,3 +63,6 @@ void DoEvents();
 
 // The program's start procedure, called by the run time before its message loop.
 void Main();
+// Where the program would keep its settings now, and the file it reads them from until that one
+// exists; named by the native command line's help.
+void ProgramSettingsFiles(std::wstring& kept, std::wstring& read);

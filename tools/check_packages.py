@@ -1,23 +1,31 @@
 #!/usr/bin/python3
 """Checks the packages that cpack made, as a user would get them:
 
-    tools/check_packages.py DEB ZIP TESTED_EXE
+    tools/check_packages.py DEB ZIP TESTED_EXE INSTALLER [--signed-by CERT.pem]
 
 The .deb: lintian has nothing to say; unpacked with dpkg -x it holds the
 program and the marker that says it is installed, its desktop entry, icons,
 metainfo, manual and copyright, each passing its own validator, and the program
 from there shows its face on an X server of its own and, run by root, keeps
 its position in root's own folder. The zip, a portable copy: Glimmerkin.exe
-(the very file the tests ran), a plain-text README for Windows users with CRLF
-line ends and LICENSE, and nothing else."""
+(the very file the tests ran), a plain-text README for a portable copy and
+LICENSE, both with CRLF line ends, and nothing else. The program and the
+installer: their version resources name the copyright of LICENSE, the
+icons have Explorer's 256 pixel PNG, and both are signed by CERT.pem
+(osslsigncode verify), or, without --signed-by, carry no signature. What the
+installer puts down (its README, its uninstaller) and its last page are tried
+in Wine (tests/e2e/test_installer.py)."""
 
+import argparse
 import gzip
+import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
 from pathlib import Path
 
+import pefile
 from PIL import Image
 from Xlib import X
 
@@ -142,6 +150,87 @@ def check_face_shows(program):
             proc.wait()
 
 
+def windows_text(path):
+    """A text of the source as the Windows packages hold it: with CRLF line ends."""
+    return path.read_bytes().replace(b'\n', b'\r\n')
+
+
+def copyright_line():
+    return next(line for line in (ROOT / 'LICENSE').read_text().splitlines() if line.startswith('Copyright '))
+
+
+def resources(exe):
+    """The executable, its resources read."""
+    pe = pefile.PE(str(exe), fast_load=True)
+    pe.parse_data_directories([pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
+    return pe
+
+
+def version_strings(pe):
+    """The version resource's strings, as {name: text}."""
+    strings = {}
+    for info in getattr(pe, 'FileInfo', None) or []:
+        for entry in info:
+            for table in getattr(entry, 'StringTable', []):
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return strings
+
+
+def icon_images(pe):
+    """The executable's first icon group as {(width, height): the image's bytes}."""
+    def entries(kind):
+        for top in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if top.id == kind:
+                for name in top.directory.entries:
+                    for language in name.directory.entries:
+                        data = language.data.struct
+                        yield name.id, pe.get_data(data.OffsetToData, data.Size)
+    images = dict(entries(pefile.RESOURCE_TYPE['RT_ICON']))
+    group = next(entries(pefile.RESOURCE_TYPE['RT_GROUP_ICON']), (None, b''))[1]
+    found = {}
+    count = struct.unpack_from('<H', group, 4)[0] if group else 0
+    for i in range(count):
+        width, height, _, _, _, _, _, number = struct.unpack_from('<BBBBHHIH', group, 6 + 14 * i)
+        found[(width or 256, height or 256)] = images.get(number, b'')
+    return found
+
+
+def check_executable(exe, description):
+    pe = resources(exe)
+    strings = version_strings(pe)
+    check(strings.get('LegalCopyright') == copyright_line(),
+          f'{exe.name}\'s version resource has LICENSE\'s copyright line: {strings.get("LegalCopyright")}')
+    check(strings.get('FileDescription') == description,
+          f'{exe.name} calls itself "{description}": {strings.get("FileDescription")}')
+    return pe
+
+
+def check_signature(exe, cert):
+    result = run('osslsigncode', 'verify', *(['-CAfile', str(cert)] if cert else []), '-in', str(exe))
+    if cert:
+        ok = result.returncode == 0 and 'Signature verification: ok' in result.stdout
+        check(ok, f'{exe.name} is signed by {cert}' + ('' if ok else f': {result.stdout.strip()[-300:]}'))
+    else:
+        check(result.returncode != 0 and 'Signer' not in result.stdout,
+              f'{exe.name}, built without a certificate, has no signature')
+
+
+def check_windows_program(exe, cert):
+    pe = check_executable(exe, "Tarvell's Glimmerkin")
+    images = icon_images(pe)
+    png = (ROOT / 'face/assets/icons/256x256.png').read_bytes()
+    check(sorted(images) == [(16, 16), (24, 24), (32, 32), (48, 48), (256, 256)],
+          f'{exe.name}\'s icon has 16 to 48 pixels and 256 for Explorer: {sorted(images)}')
+    check(images.get((256, 256)) == png, f'{exe.name}\'s 256 pixel icon is the theme\'s PNG')
+    check_signature(exe, cert)
+
+
+def check_installer(installer, cert):
+    pe = check_executable(installer, "Tarvell's Glimmerkin installer")
+    check((256, 256) in icon_images(pe), f'{installer.name}\'s icon has 256 pixels for Explorer')
+    check_signature(installer, cert)
+
+
 def check_zip(archive, tested_exe):
     with zipfile.ZipFile(archive) as z:
         names = sorted(z.namelist())
@@ -157,13 +246,23 @@ def check_zip(archive, tested_exe):
         check(readme == windows_readme.replace(b'\n', b'\r\n'),
               'its README.txt is dist/README-windows.txt with CRLF line ends')
         check(b'Limits:' in readme, 'its README.txt says what the program cannot do')
-        check(z.read(f'{top}/LICENSE.txt') == (ROOT / 'LICENSE').read_bytes(), 'its LICENSE is the LICENSE')
+        check(b'writes\r\nnothing to the registry' in readme and b'beside Glimmerkin.exe' in readme
+              and b'drawn at the screen\'s own resolution' in readme and b'Windows enlarges' not in readme,
+              'its README.txt is for a portable copy, drawn at the screen\'s scale')
+        check(z.read(f'{top}/LICENSE.txt') == windows_text(ROOT / 'LICENSE'),
+              'its LICENSE.txt is the LICENSE with CRLF line ends')
 
 
 def main():
-    deb, archive, tested_exe = (Path(a).resolve() for a in sys.argv[1:4])
-    check_deb(deb)
-    check_zip(archive, tested_exe)
+    parser = argparse.ArgumentParser()
+    for name in ('deb', 'zip', 'tested_exe', 'installer'):
+        parser.add_argument(name, type=lambda a: Path(a).resolve())
+    parser.add_argument('--signed-by', type=Path, help='the certificate (PEM) that signed the Windows executables')
+    options = parser.parse_args()
+    check_deb(options.deb)
+    check_zip(options.zip, options.tested_exe)
+    check_windows_program(options.tested_exe, options.signed_by)
+    check_installer(options.installer, options.signed_by)
     if failures:
         print(f'{len(failures)} package check(s) failed', file=sys.stderr)
         sys.exit(1)

@@ -186,6 +186,9 @@ def write_bmp(path, rgb):
 ICON_CROP = (-12.0, 30.0, 174.0)  # left, top and side in face.bmp pixels
 ICON_SUPERSAMPLE = 4
 ICO_SIZES = (16, 24, 32, 48)  # the sizes Windows asks an executable's icon for
+# Explorer's large views take the executable's 256 pixel image, which an ICO holds as a PNG:
+# the theme's own, byte for byte.
+ICO_PNG_SIZE = 256
 # The usual sizes of the hicolor theme's apps folders.
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
@@ -240,17 +243,18 @@ def ico_image(rgba):
     return info + xor + and_mask
 
 
-def write_ico(path, images):
-    """An ICO holding each of the RGBA images."""
-    directory = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
+def write_ico(path, images, png, png_side):
+    """An ICO holding each of the square RGBA images as a bitmap, then the PNG file of
+    png_side pixels."""
+    parts = [(rgba.shape[1], ico_image(rgba)) for rgba in images] + [(png_side, png)]
+    directory = struct.pack("<HHH", 0, 1, len(parts))
+    offset = 6 + 16 * len(parts)
     entries, data = b"", b""
-    for rgba in images:
-        dib = ico_image(rgba)
-        height, width, _ = rgba.shape
-        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32,
-                               len(dib), offset + len(data))
-        data += dib
+    for side, image in parts:
+        # 0 in the directory means 256.
+        entries += struct.pack("<BBBBHHII", side % 256, side % 256, 0, 0, 1, 32,
+                               len(image), offset + len(data))
+        data += image
     path.write_bytes(directory + entries + data)
 
 
@@ -283,10 +287,11 @@ def main():
     ASSETS.mkdir(parents=True, exist_ok=True)
     write_bmp(ASSETS / "face.bmp", face)
     icons = {size: icon_rgba(photo, m, t, mask, size) for size in set(ICON_SIZES + ICO_SIZES)}
-    write_ico(ASSETS / "face.ico", [icons[size] for size in ICO_SIZES])
     (ASSETS / "icons").mkdir(exist_ok=True)
     for size in ICON_SIZES:
         write_png(ASSETS / "icons" / f"{size}x{size}.png", icons[size])
+    write_ico(ASSETS / "face.ico", [icons[size] for size in ICO_SIZES],
+              (ASSETS / "icons" / f"{ICO_PNG_SIZE}x{ICO_PNG_SIZE}.png").read_bytes(), ICO_PNG_SIZE)
     print("scale %.4f, rotation %.3f deg"
           % (abs(m), math.degrees(math.atan2(m.imag, m.real))))
 

@@ -94,7 +94,7 @@ step sh -c 'cd build/linux && rm -f glimmerkin_*.deb && cpack -G DEB'
 step sh -c 'cd build/windows && rm -f Glimmerkin-*-win32.zip && cpack -G ZIP'
 echo "== packages" >>"$log"
 if /usr/bin/python3 tools/check_packages.py build/linux/glimmerkin_*.deb build/windows/Glimmerkin-*-win32.zip \
-        build/windows/Glimmerkin.exe >"$PWD/build/packages.log" 2>&1; then :; else failed=1; fi
+        build/windows/Glimmerkin.exe build/windows/Glimmerkin-*-win32.exe >"$PWD/build/packages.log" 2>&1; then :; else failed=1; fi
 cat "$PWD/build/packages.log" >>"$log"
 echo "packages: $(grep -c '^ok' "$PWD/build/packages.log") passed, $(grep -c '^FAIL' "$PWD/build/packages.log") failed, 0 skipped" >>"$summary"
 grep '^FAIL' "$PWD/build/packages.log" | sed 's/^FAIL */    failed: /' >>"$summary" || true

@@ -193,3 +193,12 @@ std::wstring ExpandPathName(std::wstring path)
 }
 
 } // namespace Commands
+
+// The same choice as at a start, made before the run time is up: nothing here needs a display.
+void ProgramSettingsFiles(std::wstring& kept, std::wstring& read)
+{
+    Commands::InitAppPaths();
+    Commands::InitIni();
+    kept = Commands::IniFile;
+    read = Commands::IniFileToRead;
+}

@@ -96,7 +96,7 @@ xcb_connection_t* Connection()
     const char* variable = std::getenv("DISPLAY");
     const std::string name = variable ? variable : "";
     if (name.empty())
-        CannotOpen(name, 0);
+        CannotOpen(name, 0, variable ? "DISPLAY is set to nothing" : "DISPLAY is not set");
     const AnswerDeadline deadline(name);
     errno = 0;
     int number = 0;
@@ -107,8 +107,14 @@ xcb_connection_t* Connection()
     if (!named) {
         opened.reset();
         // The reason is the system's only when the connection itself failed.
-        const bool noScreen = failure == XCB_CONN_CLOSED_INVALID_SCREEN || !failure;
-        CannotOpen(name, failure ? error : 0, noScreen ? "the server has no such screen" : nullptr);
+        const char* reason = nullptr;
+        if (failure == XCB_CONN_CLOSED_INVALID_SCREEN || !failure)
+            reason = "the server has no such screen";
+        else if (failure == XCB_CONN_CLOSED_PARSE_ERR)
+            reason = "not a display name, which is like :0 or host:0";
+        else if (error == EAGAIN)  // left by the read of a refusal, whose reason libxcb has written
+            reason = "the server refused the connection";
+        CannotOpen(name, failure ? error : 0, reason);
     }
     // A failed request only leaves its result unchanged: the errors of requests without a reply
     // arrive as events, which the loop notes (NoteError) and passes over.

@@ -100,7 +100,7 @@ void CannotOpen(const std::string& name, int error, const char* reason)
     Backend& b = State();
     if (!b.saidCannotOpen) {
         if (name.empty())
-            platform::Complain("cannot open the X display: DISPLAY is not set");
+            platform::Complain(std::string("cannot open the X display: ") + (reason ? reason : "no display named"));
         else if (reason)
             platform::Complain("cannot open the X display " + name + ": " + reason);
         else if (error != 0)

@@ -17,8 +17,10 @@ import os
 import pwd
 import shutil
 import socket
+import struct
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -1040,6 +1042,30 @@ class StartUp(Desktop):
         self.assertEqual(waiting.returncode, 1)
         self.assertLess(time.monotonic() - started, 15)
         self.assertIn(f'the X display :{number} does not answer', g.log())
+
+    def test_a_display_that_refuses_the_connection_is_named_so(self):
+        number, refusing = silent_display()
+        self.addCleanup(refusing.close)
+
+        def refuse():
+            with contextlib.suppress(OSError):
+                client, _ = refusing.accept()
+                with client:
+                    client.recv(4096)  # the setup request
+                    reason = b'No protocol specified\n'
+                    words = (len(reason) + 3) // 4
+                    client.sendall(struct.pack('<BBHHH', 0, len(reason), 11, 0, words)
+                                   + reason.ljust(4 * words, b'\0'))
+
+        server = threading.Thread(target=refuse, daemon=True)
+        server.start()
+        base, runtime, tmp, env = self.places()
+        g = self.program()
+        proc = g.start(env=dict(env, DISPLAY=f':{number}'), ordinary_user=True)
+        proc.wait(20)
+        server.join(5)
+        self.assertEqual(proc.returncode, 1, g.log())
+        self.assertIn(f'cannot open the X display :{number}: the server refused the connection', g.log())
 
     def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
         def read_only_folder(g, base, env):

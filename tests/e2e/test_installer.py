@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """The Windows installer in Wine, as a user runs it: a silent install, the
 face from where it went, its position in the user's folder, a silent
-uninstall and what it leaves, a reinstall.
+uninstall and what it leaves, a reinstall, the last page's start of the face.
 
 Run from this folder: /usr/bin/python3 -m unittest -v test_installer
 GLIMMERKIN_INSTALLER names the installer (cpack -G NSIS in build/windows),
 GLIMMERKIN_VERSION the version it installs, GLIMMERKIN_EXE the tested
-Glimmerkin.exe that it must hold."""
+Glimmerkin.exe that it must hold. SignedInstaller takes a signed build's
+installer and program the same way, and GLIMMERKIN_SIGNER_CERT the
+certificate (PEM) that signed them."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -18,11 +21,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness import wine  # noqa: E402
+from harness.face import WINDOW_NAME  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
 from harness.sessions import Glimmerkin  # noqa: E402
 from harness.waiting import poll  # noqa: E402
 from Xlib import X, error as xerror  # noqa: E402
 import test_glimmerkin as tg  # noqa: E402
+from check_packages import resources, version_strings, windows_text  # noqa: E402
 
 PRODUCT = "Tarvell's Glimmerkin"
 UNINSTALL_KEY = r'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\net.tarvell.Glimmerkin'
@@ -59,10 +64,9 @@ def child_named(folder, name):
     return folder / name
 
 
-@unittest.skipIf(native(), 'the installer is for Windows')
-class Installer(tg.Desktop):
-    """A per-user install into %LOCALAPPDATA%\\Programs, shortcuts in the user's
-    Start menu, an entry under HKCU for "Installed apps"."""
+class InWine(tg.Desktop):
+    """What the installer's tests do in Wine: install, uninstall, read the
+    registry, answer the installer's pages. No tests of its own."""
 
     drag_face = tg.Mouse.drag_face
     double_click_ends = tg.Mouse.double_click_ends
@@ -169,14 +173,31 @@ class Installer(tg.Desktop):
         return shown
 
     def answer(self, proc, title, key):
-        """Waits for the installer's window of that title, then presses key there."""
+        """Waits for the installer's window of that title, then presses the keys
+        there (xdotool's names, between spaces)."""
         window = poll(lambda: self.shown_of(proc).get(title), 30)
         self.assertTrue(window, f'no window "{title}": {list(self.shown_of(proc))}')
         # No window manager gives it the keyboard.
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.x.d.sync()
         time.sleep(0.5)
-        subprocess.run(['xdotool', 'key', key], env=self.x.env(), check=True, timeout=10)
+        subprocess.run(['xdotool', 'key', *key.split()], env=self.x.env(), check=True, timeout=10)
+
+    def faces_shown(self):
+        found = []
+        for w in self.x.windows():
+            try:
+                if w.get_attributes().map_state == X.IsViewable and w.get_wm_name() == WINDOW_NAME:
+                    found.append(w)
+            except xerror.XError:
+                pass  # gone meanwhile
+        return found
+
+
+@unittest.skipIf(native(), 'the installer is for Windows')
+class Installer(InWine):
+    """A per-user install into %LOCALAPPDATA%\\Programs, shortcuts in the user's
+    Start menu, an entry under HKCU for "Installed apps"."""
 
     # --- the tests -----------------------------------------------------------
 
@@ -188,6 +209,16 @@ class Installer(tg.Desktop):
             self.assertEqual(sorted(p.name for p in self.folder.iterdir()), INSTALLED)
             self.assertEqual(self.exe.read_bytes(), program().read_bytes(),
                              'the installed program is not the tested one')
+        with self.subTest('the texts, for an installed copy, with CRLF line ends'):
+            self.assertEqual((self.folder / 'README.txt').read_bytes(),
+                             windows_text(ROOT / 'dist' / 'README-windows-installer.txt'))
+            self.assertEqual((self.folder / 'LICENSE.txt').read_bytes(), windows_text(ROOT / 'LICENSE'))
+        with self.subTest('the uninstaller calls itself so'):
+            strings = version_strings(resources(self.folder / 'Uninstall.exe'))
+            self.assertEqual(strings.get('FileDescription'), f'{PRODUCT} uninstaller')
+            self.assertEqual(strings.get('OriginalFilename'), 'Uninstall.exe')
+            self.assertEqual(strings.get('LegalCopyright'),
+                             version_strings(resources(self.exe)).get('LegalCopyright'))
         with self.subTest('the shortcuts'):
             self.assertShortcutStartsTheFace(self.programs / f'{PRODUCT}.lnk')
             self.assertFalse(self.startup_shortcut().exists(), 'starts at login unasked')
@@ -254,7 +285,7 @@ class Installer(tg.Desktop):
                 self.answer(proc, setup, key)  # the question
                 self.assertEqual(bool(self.face_ended(g, timeout=5 if ends else 2)), ends)
                 if ends:
-                    self.answer(proc, f'{setup}: Completed', 'Return')
+                    self.answer(proc, f'{setup}: Installed', 'space Return')  # not started
                 self.assertEqual(proc.wait(15) == 0, ends, f'the installer ended with {proc.returncode}')
 
     def test_a_silent_run_ends_a_running_face(self):
@@ -268,6 +299,55 @@ class Installer(tg.Desktop):
         g = self.start_face()
         self.wine(self.folder / 'Uninstall.exe', '/S')
         self.assertTrue(self.face_ended(g), 'the uninstall left the face running')
+        self.wait_for_wine()
+        self.assertFalse(self.folder.exists(), f'left {sorted(files_under(self.folder))}')
+
+    def test_the_last_page_starts_the_face_when_ticked(self):
+        setup = f'{PRODUCT} Setup'
+        for what, keys, starts in (('ticked, as it comes', 'Return', True), ('unticked', 'space Return', False),
+                                   ('a silent install, which shows no page', None, False)):
+            with self.subTest(what):
+                if keys is None:
+                    self.install()
+                else:
+                    proc = self.start_installer()
+                    self.answer(proc, f'{setup}: Installation Options', 'Return')
+                    self.answer(proc, f'{setup}: Installation Folder', 'Return')
+                    self.answer(proc, f'{setup}: Installed', keys)
+                    self.assertEqual(proc.wait(15), 0)
+                if starts:
+                    self.assertTrue(poll(self.faces_shown, 30), 'the face did not start')
+                else:
+                    time.sleep(3)
+                    self.assertEqual(self.faces_shown(), [], 'the face started unasked')
+                # Ends a face that runs.
+                self.wine(self.folder / 'Uninstall.exe', '/S')
+                self.wait_for_wine()
+                self.assertTrue(poll(lambda: not self.faces_shown(), 15), 'the uninstall left the face')
+
+
+@unittest.skipIf(native(), 'the installer is for Windows')
+@unittest.skipUnless(os.environ.get('GLIMMERKIN_SIGNER_CERT'), 'for a signed build (GLIMMERKIN_SIGNER_CERT)')
+class SignedInstaller(InWine):
+    """A build signed with a PKCS#12 file: the installer, the program and the
+    uninstaller carry its signature, and they still install and run in Wine."""
+
+    def signed_by(self, exe):
+        result = subprocess.run(['osslsigncode', 'verify', '-CAfile', os.environ['GLIMMERKIN_SIGNER_CERT'],
+                                 '-in', str(exe)], capture_output=True, text=True, timeout=60)
+        return result.returncode == 0 and 'Signature verification: ok' in result.stdout, result.stdout[-600:]
+
+    def test_installs_runs_and_uninstalls_signed(self):
+        self.assertTrue(shutil.which('osslsigncode'), 'no osslsigncode')
+        with self.subTest('the installer'):
+            self.assertTrue(*self.signed_by(self.installer))
+        self.install()
+        for name in ('Glimmerkin.exe', 'Uninstall.exe'):
+            with self.subTest(name):
+                self.assertTrue(*self.signed_by(self.folder / name))
+        g = self.start_face()
+        self.double_click_ends(g)
+        self.wine(self.folder / 'Uninstall.exe', '/S')
         self.wait_for_wine()
         self.assertFalse(self.folder.exists(), f'left {sorted(files_under(self.folder))}')
 
