@@ -45,9 +45,9 @@ struct Press {
     std::int16_t shift = 0;
     bool second = false;        // the second of a double-click: DblClick for the left button
     std::uint64_t time = 0;
-    // The left button stays down while the pointer takes these steps, and a drag follows them;
-    // without any it comes up at once.
-    std::vector<Step> held;
+    // The steps the pointer takes while the left button stays down, for a drag to follow; without
+    // any the button comes up at once.
+    std::vector<Step> dragSteps;
 };
 void Queue(Press press);
 

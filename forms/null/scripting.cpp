@@ -15,11 +15,9 @@ void Reset()
     state.pointer = {};
     state.now = 0;
     state.presses.clear();
-    state.held.clear();
+    state.dragSteps.clear();
     // The program's windows stay, their timers counted from the clock's new start.
-    for (const std::unique_ptr<NullWindow>& window : state.windows)
-        for (WindowTimer& timer : window->Timers())
-            timer.due = timer.interval;
+    state.timers.RestartAll(Clock());
 }
 
 void SetMonitors(std::vector<platform::Monitor> monitors)

@@ -18,7 +18,34 @@ State Fresh()
 
 State state = Fresh();
 
+// Nothing tells of the pointer moving here: no tick rests.
+class Host final : public TimerHost {
+public:
+    Moment Now() const noexcept override { return Clock(); }
+    void Tick(std::uintptr_t handle, std::uintptr_t id) override
+    {
+        if (NullWindow* window = Live(handle))
+            window->Deliver([id](platform::WindowEvents& events) { events.TimerTick(id); });
+    }
+    bool HearsPointer() const noexcept override { return false; }
+    Moment LookDue() const noexcept override { return Clock(); }
+    bool LookAnswered() const noexcept override { return false; }
+    void LookAgain() noexcept override {}
+};
+
+Host host;
+
 } // namespace
+
+Moment Clock() noexcept
+{
+    return std::chrono::milliseconds(state.now);
+}
+
+TimerHost& Timers() noexcept
+{
+    return host;
+}
 
 std::vector<platform::Monitor> DefaultMonitors()
 {
@@ -48,10 +75,8 @@ std::optional<std::uint64_t> NextWork() noexcept
 {
     std::optional<std::uint64_t> next;
     const auto consider = [&next](std::uint64_t time) { next = next ? std::min(*next, time) : time; };
-    for (const std::unique_ptr<NullWindow>& window : state.windows)
-        if (window->Live())
-            for (const WindowTimer& timer : window->Timers())
-                consider(timer.due);
+    if (const std::optional<Moment> due = state.timers.EarliestDue(Timers()))
+        consider(static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::milliseconds>(*due).count()));
     for (const Press& press : state.presses)
         consider(press.time);
     return next;

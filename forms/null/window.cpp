@@ -45,6 +45,7 @@ NullWindow::NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, 
 void NullWindow::Close() noexcept
 {
     released_ = true;
+    TheState().timers.StopAll(handle_);
     shown_ = false;
     if (busy_ == 0)
         Free();
@@ -59,7 +60,7 @@ void NullWindow::CloseAsTheUserDoes() noexcept
 {
     userClosed_ = true;
     shown_ = false;
-    timers_.clear();
+    TheState().timers.StopAll(handle_);
 }
 
 Rect NullWindow::Outer() const
@@ -138,9 +139,9 @@ bool NullWindow::Covers(Point at) const noexcept
 void NullWindow::Drag()
 {
     State& state = TheState();
-    if (state.held.empty())
+    if (state.dragSteps.empty())
         return;  // the button is up
-    const std::vector<Step> steps = std::exchange(state.held, {});
+    const std::vector<Step> steps = std::exchange(state.dragSteps, {});
     const Point start = state.pointer;
     const Point corner = corner_;
     for (const Step& step : steps) {
@@ -196,12 +197,12 @@ void NullWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
     StopTimer(id);
     if (milliseconds == 0)
         return;
-    timers_.push_back({id, milliseconds, TheState().now + milliseconds});
+    TheState().timers.Start(handle_, id, std::chrono::milliseconds(milliseconds), Clock());
 }
 
 void NullWindow::StopTimer(std::uintptr_t id) noexcept
 {
-    std::erase_if(timers_, [id](const WindowTimer& timer) { return timer.id == id; });
+    TheState().timers.Stop(handle_, id);
 }
 
 void NullWindow::Repaint()

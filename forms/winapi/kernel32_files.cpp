@@ -11,7 +11,7 @@
 
 DWORD GetFileAttributesA(LPCSTR path)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     struct stat status;
     if (path == nullptr || stat(path, &status) != 0)
         return INVALID_FILE_ATTRIBUTES;
@@ -25,7 +25,7 @@ DWORD GetFileAttributesA(LPCSTR path)
 // here that is mode 0700, as the XDG rules ask of the configuration folder.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     if (path == nullptr)
         return FALSE;
     if (mkdir(path, 0700) == 0)

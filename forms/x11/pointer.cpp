@@ -2,7 +2,7 @@
 // will do (one QueryPointer on a window answers both: the pointer on the root and in the window,
 // hence the window's corner); XInput 2's raw events, which tell when a resting pointer moves;
 // and moving a window with the pointer while the left button is held, as a caption drag does.
-#include "backend.h"
+#include "question_ahead.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -18,6 +18,8 @@ using Reply = PointerReply;
 bool HasRawInput(xcb_connection_t* c) noexcept
 {
     Backend& b = State();
+    if (!b.allowed.rawInput)
+        return false;
     if (b.rawInputKnown)
         return b.rawInput;
     b.rawInputKnown = true;
@@ -115,25 +117,23 @@ Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool 
     return *b.lastPointer;
 }
 
-// The answer asked ahead, once it has come. Asked on another connection, it is not known to
-// come after the raw events were selected, so it never rests on them.
-bool TakeAhead(bool wait)
+// An answer asked ahead. Asked on another connection, it is not known to come after the raw
+// events were selected, so it never rests on them.
+const Reply* RecordAhead(const std::optional<AheadAnswer>& answer)
 {
-    std::optional<AheadAnswer> answer = TakeAnswerAhead(wait);
     if (!answer)
-        return false;
-    Record(answer->reply.get(), answer->window, false).askedAhead = true;
-    return true;
+        return nullptr;
+    Reply& reply = Record(answer->reply.get(), answer->window, false);
+    reply.askedAhead = true;
+    return &reply;
 }
 
 const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
 {
     Backend& b = State();
     xcb_window_t target = window ? window->id : Root();
-    // A question held for this tick is answered by now, or about to be.
-    const std::optional<Clock::time_point> due = AheadDue();
-    if (due && *due <= Clock::now() && TakeAhead(true) && b.lastPointer->window == target)
-        return *b.lastPointer;
+    if (const Reply* ahead = RecordAhead(TakeDueAnswer()); ahead && ahead->window == target)
+        return *ahead;
     auto reply = QueryPointer(c, target);
     if (!reply && window) {
         // The window has gone under us: the root still knows where the pointer is.
@@ -185,7 +185,7 @@ void BeginPass(bool quiet) noexcept
     Backend& b = State();
     ++b.pass;
     b.quietPass = quiet;
-    TakeAhead(false);
+    RecordAhead(TakeArrivedAnswer());
 }
 
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept
@@ -198,9 +198,7 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
             State().lastPointer.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
         // wake the loop for nothing. Found resting again, it is listened for again.
-        if (State().listening)
-            if (xcb_connection_t* c = OpenedConnection())
-                SelectRawEvents(c, false);
+        StopListening();
         return true;
     case XCB_CONFIGURE_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
@@ -217,6 +215,13 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
 void ForgetWindowPlaces() noexcept
 {
     State().lastPointer.reset();
+}
+
+void StopListening() noexcept
+{
+    if (State().listening)
+        if (xcb_connection_t* c = OpenedConnection())
+            SelectRawEvents(c, false);
 }
 
 
@@ -346,7 +351,7 @@ namespace forms::platform {
 
 Point PointerPosition()
 {
-    ++x11::State().pointerReads;
+    x11::State().timers.NotePointerRead();
     return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
 }
 

@@ -108,7 +108,7 @@ TEST_F(NullFace, ALeftPressDragsItAlongThePointersPathWhileItsTimersTick)
     const Watch watch(face);
     const forms::Point press{FaceLeft + 75, FaceTop + 120};  // the nose
     null::Queue({.at = press, .time = null::Now(),
-                 .held = {{{press.x + 50, press.y + 30}, 100}, {{press.x + 90, press.y + 60}, 100}}});
+                 .dragSteps = {{{press.x + 50, press.y + 30}, 100}, {{press.x + 90, press.y + 60}, 100}}});
     const std::uint64_t start = null::Now();
     forms::DoEvents();
     EXPECT_EQ(null::Now(), start + 200) << "the drag lasts as long as the button is held";
@@ -121,7 +121,7 @@ TEST_F(NullFace, ALeftPressDragsItAlongThePointersPathWhileItsTimersTick)
 
     // The right button drags nothing, nor the left once it is up.
     null::Queue({.at = {r.left + 75, r.top + 120}, .button = forms::RightButton, .time = null::Now(),
-                 .held = {{{0, 0}, 100}}});
+                 .dragSteps = {{{0, 0}, 100}}});
     forms::DoEvents();
     ReleaseCapture();
     SendMessageA(face.hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
@@ -144,7 +144,7 @@ TEST(NullFaceDrag, AFaceEndedByItsTimerDuringTheDragEndsTheDragAndIsNotTouchedAf
         }
     });
     const std::uint64_t start = null::Now();
-    null::Queue({.window = handle, .at = {75, 120}, .time = start, .held = {{{400, 400}, 1000}}});
+    null::Queue({.window = handle, .at = {75, 120}, .time = start, .dragSteps = {{{400, 400}, 1000}}});
     forms::DoEvents();
     EXPECT_EQ(face, nullptr);
     EXPECT_EQ(ticks, 3);

@@ -1,5 +1,7 @@
-// The real loop's long sleep: a timer that only follows the pointer rests while nothing moves,
-// one that does anything else keeps ticking beside it, and without XInput 2 nothing rests.
+// The real loop's long sleep as X shows it: a timer that only follows the pointer rests on
+// XInput 2's raw events, and a motion ends the rest at once; one that moves a window keeps
+// ticking beside it, and without XInput 2 nothing rests.
+// (The rules of the rest: tests/pure/timer_schedule_test.cpp.)
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
 #include "pointer_turn.h"
@@ -67,13 +69,7 @@ TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
 {
     const IdleCase& c = GetParam();
     const PointerTurn turn;
-    forms::x11::Backend& backend = forms::x11::State();
-    const bool rawInput = backend.rawInput;
-    if (c.withoutRawInput) {
-        static_cast<void>(forms::x11::Connection());
-        backend.rawInputKnown = true;
-        backend.rawInput = false;
-    }
+    const FeaturesAllowed features({.rawInput = !c.withoutRawInput});
     XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
     Settle();
     {
@@ -100,14 +96,13 @@ TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
         }
         EXPECT_LT(Clock::now() - moved, milliseconds(c.answersWithin)) << c.what;
     }
-    backend.rawInput = rawInput;
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, X11Idle,
     ::testing::Values(
         // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
         IdleCase{"following alone", false, false, 1, 4, 0, 15},
-        // Each action may change what the other reads: both tick on.
+        // Moving a window is an action of the backend's own: it ends the rest of both.
         IdleCase{"beside a timer that acts", true, false, 12, 16, 12, 70 + 30},
         // No raw events to tell of a move: every tick asks.
         IdleCase{"without XInput 2", false, true, 12, 16, 0, 70 + 30}),
