@@ -134,7 +134,7 @@ int AheadDescriptor() noexcept
 Clock::time_point WaitEnd(Clock::time_point due) noexcept
 {
     const auto& awaiting = State().ahead.awaiting;
-    return awaiting && awaiting->due == due ? due + AheadGrace : due;
+    return awaiting && awaiting->due == due ? due + AheadPatience : due;
 }
 
 namespace {

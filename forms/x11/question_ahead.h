@@ -10,8 +10,11 @@
 
 namespace forms::x11 {
 
-// How long after its tick the loop waits for an answer asked ahead before it ticks without.
-inline constexpr auto AheadGrace = std::chrono::milliseconds(10);
+// A tick whose question was asked ahead would only wait for the answer: the loop sleeps until
+// the answer wakes it, however late the server sends it, and its own timeout is only for a
+// server that keeps it back far longer. Woken at the tick instead, a late answer would wake it a
+// second time.
+inline constexpr auto AheadPatience = std::chrono::milliseconds(100);
 
 // The pointer, in `window`, asked now and answered by the server once `due` has come; nothing
 // when a question for `due` or sooner awaits already, or the server cannot hold one back. One
@@ -19,8 +22,8 @@ inline constexpr auto AheadGrace = std::chrono::milliseconds(10);
 void AskAhead(xcb_window_t window, Clock::time_point due) noexcept;
 // Sends the question. After the tick's drawing, so that one wake-up of the server serves both.
 void FlushAhead() noexcept;
-// When the loop's wait for a tick due then ends: a little after, when the answer asked for that
-// tick is to wake it.
+// When the loop's wait for a tick due then ends: later, when the answer asked for that tick is
+// to wake it.
 Clock::time_point WaitEnd(Clock::time_point due) noexcept;
 // What the loop waits on for the answer: the second connection while a question awaits on it,
 // else -1.
