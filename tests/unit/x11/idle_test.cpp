@@ -1,6 +1,6 @@
 // The real loop's long sleep as X shows it: a timer that only follows the pointer rests on
-// XInput 2's raw events, and a motion ends the rest at once; one that moves a window keeps
-// ticking beside it, and without XInput 2 nothing rests.
+// XInput 2's raw events, and a motion or a window moved ends the rest at once; without XInput 2
+// nothing rests.
 // (The rules of the rest: tests/pure/timer_schedule_test.cpp.)
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
@@ -22,16 +22,20 @@ void RunLoopFor(milliseconds time)
     forms::platform::DispatchPending();
 }
 
-// A form whose first timer follows the pointer as the face does, and whose second, when asked
-// for, also moves the window where it already is: an action the loop cannot see through.
+// A form whose timer follows the pointer as the face does.
 class Follower : public forms::Form {
 public:
-    explicit Follower(const forms::FormDefinition& d, bool alsoActs)
-        : Form(d), follow(*this, 70, [this] { Follow(); }), act(*this, alsoActs ? 70 : 0, [this] { Act(); })
-    {
-    }
+    explicit Follower(const forms::FormDefinition& d) : Form(d), follow(*this, 70, [this] { Follow(); }) {}
 
-    int follows = 0, acts = 0;
+    int follows = 0;
+
+    // Moves the window where it already is: an action the loop cannot see through.
+    void Act()
+    {
+        RECT place{};
+        GetWindowRect(hWnd(), &place);
+        SetWindowPos(hWnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
 private:
     void Follow()
@@ -44,23 +48,28 @@ private:
         SetFillColor(Fill);
         Circle(5, 5, 3, Outline);  // the same pixels every time
     }
-    void Act()
-    {
-        ++acts;
-        RECT place{};
-        GetWindowRect(hWnd(), &place);
-        SetWindowPos(hWnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 
     forms::Timer follow;
-    forms::Timer act;
 };
+
+// The program's own loop until the form has ticked once more; how long that took.
+Clock::duration UntilTick(const Follower& form)
+{
+    const int before = form.follows;
+    const auto start = Clock::now();
+    for (;;) {
+        forms::platform::DispatchPending();
+        if (form.follows != before || Clock::now() - start > milliseconds(1000))
+            return Clock::now() - start;
+        forms::platform::WaitForWork();
+    }
+}
 
 struct IdleCase {
     const char* what;
-    bool alsoActs, withoutRawInput;
-    int followsAtLeast, followsAtMost, actsAtLeast;
-    int answersWithin;  // ms from a motion to the tick that follows it
+    bool withoutRawInput;
+    int followsAtLeast, followsAtMost;
+    int answersWithin;  // ms from a motion, or a window moved, to the tick that follows it
 };
 
 class X11Idle : public ::testing::TestWithParam<IdleCase> {};
@@ -74,38 +83,31 @@ TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
     Settle();
     {
         const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
-        Follower form(definition, c.alsoActs);
+        Follower form(definition);
         ShowAndPaint(form);
         RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
-        const int follows = form.follows, acts = form.acts;
+        const int follows = form.follows;
         RunLoopFor(milliseconds(1000));
         EXPECT_GE(form.follows - follows, c.followsAtLeast) << c.what;
         EXPECT_LE(form.follows - follows, c.followsAtMost) << c.what;
-        EXPECT_GE(form.acts - acts, c.actsAtLeast) << c.what;
 
+        // A window moved, even where it was, may change what the tick reads: the rest ends at
+        // once, and begins again after that tick.
+        form.Act();
+        EXPECT_LT(UntilTick(form), milliseconds(c.answersWithin)) << c.what << ", a window moved";
         // A motion ends a rest at once; where nothing rests, the next tick answers it.
-        const int before = form.follows;
         XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
         XFlush(Server());
-        const auto moved = Clock::now();
-        for (;;) {
-            forms::platform::DispatchPending();
-            if (form.follows != before || Clock::now() - moved > milliseconds(1000))
-                break;
-            forms::platform::WaitForWork();
-        }
-        EXPECT_LT(Clock::now() - moved, milliseconds(c.answersWithin)) << c.what;
+        EXPECT_LT(UntilTick(form), milliseconds(c.answersWithin)) << c.what << ", the pointer moved";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Timers, X11Idle,
     ::testing::Values(
         // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
-        IdleCase{"following alone", false, false, 1, 4, 0, 15},
-        // Moving a window is an action of the backend's own: it ends the rest of both.
-        IdleCase{"beside a timer that acts", true, false, 12, 16, 12, 70 + 30},
+        IdleCase{"following alone", false, 1, 4, 15},
         // No raw events to tell of a move: every tick asks.
-        IdleCase{"without XInput 2", false, true, 12, 16, 0, 70 + 30}),
+        IdleCase{"without XInput 2", true, 12, 16, 70 + 30}),
     testcases::NameFromWhat());
 
 } // namespace

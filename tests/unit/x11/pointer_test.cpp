@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/x11/backend.h"
+#include "forms/x11/question_ahead.h"
 #include "test_connection.h"
 
 #include <chrono>
@@ -192,9 +193,8 @@ TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
     std::vector<int> questions;  // the ticks that asked, then or ahead
     const forms::Timer timer(*form, Interval.count(), [&] {
         ++ticks;
-        const forms::x11::Backend& backend = forms::x11::State();
         const bool asked = x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0;
-        if (asked || (backend.lastPointer->askedAhead && backend.lastPointer->pass == backend.pass))
+        if (asked || forms::x11::AnsweredAheadThisPass())
             questions.push_back(ticks);
     });
     const auto runUntil = [](const std::function<bool()>& done) {
