@@ -114,7 +114,7 @@ struct AheadQuestion {
     ConnectionPtr connection;
     bool unavailable = false;  // tried and failed, or the server cannot hold a question
     xcb_sync_counter_t serverTime = XCB_NONE;
-    // Raised on the program's connection to let a held question go; how often it was.
+    // Raised on the program's connection to let a question that awaits go; how often it was.
     xcb_sync_counter_t release = XCB_NONE;
     std::uint32_t releases = 0;
     struct Question {
