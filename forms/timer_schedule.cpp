@@ -47,11 +47,17 @@ bool TimerSchedule::Resting(const Slot& slot, const TimerHost& host) const noexc
     return slot.restsAt && *slot.restsAt == changes_ && host.HearsPointer();
 }
 
+Moment TimerSchedule::LookDue(const TimerHost& host) noexcept
+{
+    const std::optional<Moment> last = host.LastLook();
+    return last ? *last + LookEvery : host.Now();
+}
+
 // A rest that something has ended ends with a tick at once.
 Moment TimerSchedule::DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept
 {
     if (Resting(slot, host))
-        return host.LookDue();
+        return LookDue(host);
     return slot.restsAt ? std::min(slot.due, now) : slot.due;
 }
 
@@ -97,7 +103,7 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
 {
     const Moment now = host.Now();
     // Resting ticks run again only to look at the pointer anew.
-    const bool look = AnyResting(host) && (host.LookAnswered() || now >= host.LookDue());
+    const bool look = AnyResting(host) && (host.LookAnswered() || now >= LookDue(host));
     if (look && !host.LookAnswered())
         host.LookAgain();
     Round round;
@@ -132,7 +138,7 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
             nextLook = slot->due;
     }
     if (!nextLook && AnyResting(host))
-        nextLook = host.LookDue();
+        nextLook = LookDue(host);
     return nextLook;
 }
 

@@ -26,8 +26,9 @@ public:
     virtual void Tick(std::uintptr_t window, std::uintptr_t id) = 0;
     // Whether a move of the pointer would be heard of now (as a change): only then may a tick rest.
     virtual bool HearsPointer() const noexcept = 0;
-    // When resting ticks must look at the pointer again, as some moves are heard of by no event.
-    virtual Moment LookDue() const noexcept = 0;
+    // When the pointer was last looked at (asked of the system, not remembered); none when what
+    // was seen then no longer serves.
+    virtual std::optional<Moment> LastLook() const noexcept = 0;
     // Whether that look has been answered already, asked ahead: the resting ticks run now.
     virtual bool LookAnswered() const noexcept = 0;
     // Resting ticks are about to look again: what the pointer's last answer said serves no more.
@@ -39,6 +40,10 @@ protected:
 
 class TimerSchedule {
 public:
+    // Resting ticks look at the pointer again this long after the last look, as some moves (a
+    // warp by another program) are heard of by no event.
+    static constexpr Moment LookEvery = std::chrono::milliseconds(490);
+
     // Starts the window's timer anew, its first tick an interval from `now`.
     void Start(std::uintptr_t window, std::uintptr_t id, Moment interval, Moment now);
     void Stop(std::uintptr_t window, std::uintptr_t id) noexcept;
@@ -93,6 +98,7 @@ private:
 
     bool Resting(const Slot& slot, const TimerHost& host) const noexcept;
     Moment DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept;
+    static Moment LookDue(const TimerHost& host) noexcept;
     Slot* Find(std::uint64_t serial) noexcept;
 
     std::vector<Slot> slots_;

@@ -13,7 +13,7 @@ namespace forms::platform {
 
 void EndTimerRests() noexcept
 {
-    null::TheState().timers.NoteChange();
+    null::Changed();
 }
 
 namespace {
@@ -36,6 +36,7 @@ void Deliver(State& state, null::Press press)
     NullWindow* window = press.window != 0 ? null::Live(press.window) : WindowUnder(state, press.at);
     if (!window)
         return;
+    null::Changed();
     const Point corner = window->ClientCorner();
     Point at = press.at;  // in the client area
     if (press.window != 0) {

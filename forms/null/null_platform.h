@@ -20,7 +20,11 @@ void Reset();
 // Never empty; exactly one primary.
 void SetMonitors(std::vector<platform::Monitor> monitors);
 
+// Heard of as a user's move is: a timer's rest ends.
 void MovePointer(Point to);
+// Whether the pointer's moves are heard of (as X hears them through XInput 2): only then may a
+// timer whose ticks only follow the pointer rest. On after Reset.
+void HearPointerMoves(bool on);
 
 // Milliseconds on the scripted clock.
 std::uint64_t Now() noexcept;

@@ -23,7 +23,7 @@ public:
     Extent ClientSize() const noexcept override { return client_; }
     void Move(std::int32_t left, std::int32_t top) override;
     void Resize(std::int32_t width, std::int32_t height) override;
-    void SetTopmost() override { topmost_ = true; }
+    void SetTopmost() override;
     void Show() override;
 
     bool SetShape(const std::vector<Rect>* rects) override;

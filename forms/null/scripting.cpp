@@ -16,6 +16,9 @@ void Reset()
     state.now = 0;
     state.presses.clear();
     state.dragSteps.clear();
+    state.hearsPointer = true;
+    state.lastLook.reset();
+    Changed();
     // The program's windows stay, their timers counted from the clock's new start.
     state.timers.RestartAll(Clock());
 }
@@ -23,11 +26,18 @@ void Reset()
 void SetMonitors(std::vector<platform::Monitor> monitors)
 {
     TheState().monitors = std::move(monitors);
+    Changed();
 }
 
 void MovePointer(Point to)
 {
     TheState().pointer = to;
+    Changed();
+}
+
+void HearPointerMoves(bool on)
+{
+    TheState().hearsPointer = on;
 }
 
 std::uint64_t Now() noexcept
@@ -66,12 +76,14 @@ std::optional<View> Inspect(std::uintptr_t handle)
 
 void Repaint(std::uintptr_t handle)
 {
+    Changed();
     if (NullWindow* window = Live(handle))
         window->Repaint();
 }
 
 void CloseAsTheUserDoes(std::uintptr_t handle)
 {
+    Changed();
     if (NullWindow* window = Live(handle))
         window->CloseAsTheUserDoes();
 }

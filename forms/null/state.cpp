@@ -18,7 +18,8 @@ State Fresh()
 
 State state = Fresh();
 
-// Nothing tells of the pointer moving here: no tick rests.
+// The pointer's scripted moves are heard of, as X hears them through XInput 2's raw events;
+// each read of it is a look.
 class Host final : public TimerHost {
 public:
     Moment Now() const noexcept override { return Clock(); }
@@ -27,8 +28,11 @@ public:
         if (NullWindow* window = Live(handle))
             window->Deliver([id](platform::WindowEvents& events) { events.TimerTick(id); });
     }
-    bool HearsPointer() const noexcept override { return false; }
-    Moment LookDue() const noexcept override { return Clock(); }
+    bool HearsPointer() const noexcept override { return state.hearsPointer; }
+    std::optional<Moment> LastLook() const noexcept override
+    {
+        return state.lastLook ? std::optional<Moment>(std::chrono::milliseconds(*state.lastLook)) : std::nullopt;
+    }
     bool LookAnswered() const noexcept override { return false; }
     void LookAgain() noexcept override {}
 };
@@ -36,6 +40,11 @@ public:
 Host host;
 
 } // namespace
+
+void Changed() noexcept
+{
+    state.timers.NoteChange();
+}
 
 Moment Clock() noexcept
 {

@@ -24,6 +24,8 @@ struct State {
     std::vector<Step> dragSteps;
     // Every window's timers, on the scripted clock.
     TimerSchedule timers;
+    bool hearsPointer = true;  // its moves: a timer that only follows it may rest
+    std::optional<std::uint64_t> lastLook;  // when the program last read the pointer
 };
 
 State& TheState() noexcept;
@@ -35,6 +37,8 @@ std::vector<platform::Monitor> DefaultMonitors();
 NullWindow* Live(std::uintptr_t handle) noexcept;
 // Removes a window that its form has closed.
 void Forget(const NullWindow* window) noexcept;
+// Something a resting timer's tick would not do again was done, or happened.
+void Changed() noexcept;
 // The scripted clock as the timers count time.
 Moment Clock() noexcept;
 // What the timers ask of the backend.

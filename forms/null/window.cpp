@@ -44,6 +44,7 @@ NullWindow::NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, 
 
 void NullWindow::Close() noexcept
 {
+    Changed();
     released_ = true;
     TheState().timers.StopAll(handle_);
     shown_ = false;
@@ -81,11 +82,13 @@ Point NullWindow::ClientCorner() const noexcept
 
 void NullWindow::Move(std::int32_t left, std::int32_t top)
 {
+    Changed();
     corner_ = {left, top};
 }
 
 void NullWindow::Resize(std::int32_t width, std::int32_t height)
 {
+    Changed();
     const Extent client{std::max(width - frame_.left - frame_.right, 0), std::max(height - frame_.top - frame_.bottom, 0)};
     if (client == client_)
         return;
@@ -104,8 +107,15 @@ void NullWindow::Resize(std::int32_t width, std::int32_t height)
     Paint();
 }
 
+void NullWindow::SetTopmost()
+{
+    Changed();
+    topmost_ = true;
+}
+
 void NullWindow::Show()
 {
+    Changed();
     if (shown_)
         return;
     shown_ = true;
@@ -114,6 +124,7 @@ void NullWindow::Show()
 
 bool NullWindow::SetShape(const std::vector<Rect>* rects)
 {
+    Changed();
     if (rects)
         shape_ = *rects;
     else
@@ -138,6 +149,7 @@ bool NullWindow::Covers(Point at) const noexcept
 // down, while the message loop goes on between the steps.
 void NullWindow::Drag()
 {
+    Changed();
     State& state = TheState();
     if (state.dragSteps.empty())
         return;  // the button is up
@@ -149,12 +161,14 @@ void NullWindow::Drag()
         if (!Live())
             return;  // gone meanwhile: nothing of it is touched again
         state.pointer = step.to;
+        Changed();
         Move(corner.x + step.to.x - start.x, corner.y + step.to.y - start.y);
     }
 }
 
 void NullWindow::PictureChanged()
 {
+    Changed();
     if (look_.autoRedraw)
         image_ = Bare();
     Paint();
@@ -162,6 +176,7 @@ void NullWindow::PictureChanged()
 
 void NullWindow::AutoRedrawChanging(bool on)
 {
+    Changed();
     if (on)
         image_ = Bare();
     else
@@ -183,6 +198,7 @@ Color NullWindow::Pixel(std::int32_t x, std::int32_t y) const
 
 void NullWindow::FillSpans(Color color, std::span<const Span> spans)
 {
+    Changed();
     Fill(look_.autoRedraw ? image_ : screen_, client_, color & 0xFFFFFFu, spans);
 }
 
@@ -194,6 +210,7 @@ void NullWindow::EndDrawing()
 
 void NullWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
 {
+    Changed();
     StopTimer(id);
     if (milliseconds == 0)
         return;
@@ -202,6 +219,7 @@ void NullWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
 
 void NullWindow::StopTimer(std::uintptr_t id) noexcept
 {
+    Changed();
     TheState().timers.Stop(handle_, id);
 }
 
@@ -242,6 +260,7 @@ WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Loo
                        WindowEvents& events)
 {
     null::State& state = null::TheState();
+    null::Changed();
     state.windows.push_back(
         std::make_unique<null::NullWindow>(state.lastWindow + 1, kind, place, look, events));
     ++state.lastWindow;

@@ -295,6 +295,7 @@ void WatchStacking();
 // tell when it moves) and no window has moved, serves on, but the server is asked at least every
 // RestingReplyLife, since a pointer warped by another client makes no raw event.
 inline constexpr auto RestingReplyLife = std::chrono::milliseconds(500);
+static_assert(TimerSchedule::LookEvery < RestingReplyLife, "resting ticks look before a resting reply expires");
 // The pointer in root coordinates.
 Point ServerPointer(xcb_connection_t* connection);
 // The client area's corner of a mapped window in root coordinates, from the pointer's reply;
@@ -322,8 +323,6 @@ inline void Acted() noexcept
 {
     State().timers.NoteChange();
 }
-// A resting timer's tick must ask the pointer again by then: a warp makes no raw event.
-inline constexpr auto RestingQuestion = std::chrono::milliseconds(490);
 // The next event: from those read already, or when `read`, from the connection too.
 Event NextEvent(xcb_connection_t* connection, bool read) noexcept;
 bool EventWaiting(xcb_connection_t* connection) noexcept;

@@ -78,7 +78,7 @@ Clock::time_point FromMoment(Moment moment) noexcept
 }
 
 // The timers' rests as X tells of what ends them: XInput 2's raw events tell of a resting
-// pointer moving, and the pointer is asked at least every RestingQuestion for a warp.
+// pointer moving; the server's answers are the looks.
 class Host final : public TimerHost {
 public:
     Moment Now() const noexcept override { return ToMoment(Clock::now()); }
@@ -90,10 +90,10 @@ public:
         }
     }
     bool HearsPointer() const noexcept override { return State().listening; }
-    Moment LookDue() const noexcept override
+    std::optional<Moment> LastLook() const noexcept override
     {
         const std::optional<PointerReply>& last = State().lastPointer;
-        return last ? ToMoment(last->at + RestingQuestion) : Now();
+        return last ? std::optional(ToMoment(last->at)) : std::nullopt;
     }
     bool LookAnswered() const noexcept override { return AnsweredAheadThisPass(); }
     void LookAgain() noexcept override { State().lastPointer.reset(); }

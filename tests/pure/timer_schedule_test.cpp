@@ -65,7 +65,7 @@ public:
             also->second();
     }
     bool HearsPointer() const noexcept override { return hears; }
-    Moment LookDue() const noexcept override { return milliseconds(lastLook + 490); }
+    std::optional<Moment> LastLook() const noexcept override { return milliseconds(lastLook); }
     bool LookAnswered() const noexcept override { return answered; }
     void LookAgain() noexcept override { ++looksAgain; }
 

@@ -88,6 +88,20 @@ TEST_F(NullFace, AfterEachTickThePupilsLookAtThePointer)
     }
 }
 
+// The face's tick reads the pointer and its place and draws nothing new while they stand: it
+// rests, and a move ends the rest with a tick at once, not at the next of its 70 ms.
+TEST_F(NullFace, ARestingFaceFollowsAMoveAtOnce)
+{
+    const forms::Point left{0, FaceTop + LeftEye.y}, right{1279, FaceTop + LeftEye.y};
+    null::MovePointer(left);
+    null::Run(1000);
+    ASSERT_EQ(ScreenPixel(face, PupilPixel(LeftEye, left)), Black);
+    null::MovePointer(right);
+    null::Run(1);
+    EXPECT_EQ(ScreenPixel(face, PupilPixel(LeftEye, right)), Black) << "a millisecond after the move";
+    EXPECT_EQ(ScreenPixel(face, PupilPixel(LeftEye, left)), White);
+}
+
 // Counts its ticks, and where the face was at each.
 struct Watch {
     explicit Watch(forms::Form& form) : timer(form, 10, [this, &form] {
