@@ -8,6 +8,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -138,6 +139,54 @@ TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
     const double perTick = static_cast<double>(VoluntarySwitches() - before) / Ticks;
     EXPECT_LE(perTick, 1.5) << "wake-ups a tick";
     EXPECT_NE(forms::x11::State().ahead.connection, nullptr);
+}
+
+long ThreadSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A server busy with another client answers late: the loop still wakes once for the tick, on
+// the answer, not at the tick and then again on the answer that the tick waits for. Another
+// client's grab holds the answer back, as a busy server does.
+TEST(X11QuestionAheadWakeUps, AnAnswerComingLateWakesTheLoopOnce)
+{
+    const PointerTurn turn;
+    MoveTo(600, 400);
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);
+    Follower form(definition);
+    form.afterTick = [&form] {
+        const int step = static_cast<int>(form.seen.size() % 40);
+        XTestFakeMotionEvent(Server(), -1, 600 + 5 * step, 400 + 3 * step, CurrentTime);
+        XFlush(Server());
+    };
+    ShowAndPaint(form);
+    for (int i = 0; i < 3; ++i)
+        RunUntilTick(form);
+    constexpr int Ticks = 5;
+    long switches = 0;
+    for (int i = 0; i < Ticks; ++i) {
+        RunUntilTick(form);
+        const auto ticked = Clock::now();
+        std::thread busy([ticked] {
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                return;
+            std::this_thread::sleep_until(ticked + milliseconds(50));
+            XGrabServer(other);
+            XSync(other, False);
+            std::this_thread::sleep_until(ticked + milliseconds(110));  // 40 ms after the tick is due
+            XUngrabServer(other);
+            XCloseDisplay(other);
+        });
+        const long before = ThreadSwitches();
+        RunUntilTick(form);
+        switches += ThreadSwitches() - before;
+        busy.join();
+    }
+    EXPECT_LE(static_cast<double>(switches) / Ticks, 1.5) << "wake-ups a late tick";
 }
 
 // A question asked for later, then one for sooner: the first is let go, and the second, which
