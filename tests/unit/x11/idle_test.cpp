@@ -1,6 +1,7 @@
 // The real loop's long sleep as X shows it: a timer that only follows the pointer rests on
-// XInput 2's raw events, and a motion or a window moved ends the rest at once; without XInput 2
-// nothing rests.
+// XInput 2's raw events, and a motion or a window moved ends the rest at once. (Without XInput 2
+// every tick asks: pointer_test.cpp; the rules of the rest: tests/pure/timer_schedule_test.cpp
+// and tests/unit/null/rest_test.cpp.)
 // (The rules of the rest: tests/pure/timer_schedule_test.cpp.)
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
@@ -65,49 +66,28 @@ Clock::duration UntilTick(const Follower& form)
     }
 }
 
-struct IdleCase {
-    const char* what;
-    bool withoutRawInput;
-    int followsAtLeast, followsAtMost;
-    int answersWithin;  // ms from a motion, or a window moved, to the tick that follows it
-};
-
-class X11Idle : public ::testing::TestWithParam<IdleCase> {};
-
-TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
+TEST(X11Idle, AFollowerRestsOnRawEventsAndAMotionOrAWindowMovedEndsTheRestAtOnce)
 {
-    const IdleCase& c = GetParam();
     const PointerTurn turn;
-    const FeaturesAllowed features({.rawInput = !c.withoutRawInput});
     XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
     Settle();
-    {
-        const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
-        Follower form(definition);
-        ShowAndPaint(form);
-        RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
-        const int follows = form.follows;
-        RunLoopFor(milliseconds(1000));
-        EXPECT_GE(form.follows - follows, c.followsAtLeast) << c.what;
-        EXPECT_LE(form.follows - follows, c.followsAtMost) << c.what;
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
+    Follower form(definition);
+    ShowAndPaint(form);
+    RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
+    const int follows = form.follows;
+    RunLoopFor(milliseconds(1000));
+    // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
+    EXPECT_GE(form.follows - follows, 1);
+    EXPECT_LE(form.follows - follows, 4);
 
-        // A window moved, even where it was, may change what the tick reads: the rest ends at
-        // once, and begins again after that tick.
-        form.Act();
-        EXPECT_LT(UntilTick(form), milliseconds(c.answersWithin)) << c.what << ", a window moved";
-        // A motion ends a rest at once; where nothing rests, the next tick answers it.
-        XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
-        XFlush(Server());
-        EXPECT_LT(UntilTick(form), milliseconds(c.answersWithin)) << c.what << ", the pointer moved";
-    }
+    // A window moved, even where it was, may change what the tick reads: the rest ends at once,
+    // and begins again after that tick.
+    form.Act();
+    EXPECT_LT(UntilTick(form), milliseconds(15)) << "a window moved";
+    XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
+    XFlush(Server());
+    EXPECT_LT(UntilTick(form), milliseconds(15)) << "the pointer moved";
 }
-
-INSTANTIATE_TEST_SUITE_P(Timers, X11Idle,
-    ::testing::Values(
-        // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
-        IdleCase{"following alone", false, 1, 4, 15},
-        // No raw events to tell of a move: every tick asks.
-        IdleCase{"without XInput 2", true, 12, 16, 70 + 30}),
-    testcases::NameFromWhat());
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "forms/x11/backend.h"
 #include "forms/x11/question_ahead.h"
+#include "support.h"
 #include "test_connection.h"
 
 #include <chrono>
@@ -159,6 +160,22 @@ TEST_F(X11Pointer, ARestingPointerIsNotAskedForAndOneMovedIsFoundInTheNextTick)
         EXPECT_EQ(pointer.y, to.y);
         EXPECT_EQ(rect.left, FormLeft);
         EXPECT_EQ(rect.top, FormTop);
+    }
+}
+
+// Without XInput 2 nothing would tell of the pointer moving: it is never taken to rest, and
+// every tick asks (so no timer rests either: the schedule rests only what the backend hears).
+TEST_F(X11Pointer, WithoutXInput2EveryTickAsks)
+{
+    const x11test::FeaturesAllowed features({.rawInput = false});
+    MovePointer(20, 30);
+    RECT rect{};
+    POINT pointer{};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Tick(form->hWnd(), rect, pointer), 1u) << "tick " << i << " of a still pointer";
+        EXPECT_EQ(pointer.x, 20);
+        EXPECT_FALSE(forms::x11::State().listening);
+        std::this_thread::sleep_for(milliseconds(10));
     }
 }
 
