@@ -6,6 +6,7 @@
 #include "forms/platform/geometry.h"
 #include "forms/platform/desktop.h"
 #include "forms/virtual_screen.h"
+#include "compositor_pointer.h"
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
@@ -184,6 +185,7 @@ struct Backend {
     bool quietPass = false;
     bool listening = false;
     AheadQuestion ahead;
+    CompositorLink compositor;  // a Wayland session's pointer from the compositor (compositor_pointer.cpp)
 
     // The loop (event_loop.cpp).
     Event held;  // taken from libxcb's queue to learn whether there was one

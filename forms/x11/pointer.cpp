@@ -347,6 +347,8 @@ namespace forms::platform {
 Point PointerPosition()
 {
     ++x11::State().pointerReads;
+    if (const auto pushed = x11::PushedPointer())
+        return x11::Mapping().ToProgram(*pushed);
     return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
 }
 
