@@ -21,8 +21,9 @@ if(NOT TARGET PkgConfig::SYSTEMD)
   message(FATAL_ERROR "sd-bus from libsystemd is needed, found through pkg-config: Debian's libsystemd-dev "
     "(tools/install-deps run)")
 endif()
-target_sources(forms PRIVATE forms/dbus/compositor_pointer.cpp)
-target_link_libraries(forms PUBLIC PkgConfig::SYSTEMD)
+# Its headers only: libsystemd is loaded in a Wayland session alone (forms/dbus/sd_bus_library.h).
+target_sources(forms PRIVATE forms/dbus/compositor_pointer.cpp forms/dbus/sd_bus_library.cpp)
+target_include_directories(forms PUBLIC $<TARGET_PROPERTY:PkgConfig::SYSTEMD,INTERFACE_INCLUDE_DIRECTORIES>)
 # The KWin script that the program hands to KWin: a build finds it beside itself, as a portable copy does.
 configure_file(${PROJECT_SOURCE_DIR}/dist/glimmerkin-pointer.js ${PROJECT_BINARY_DIR}/glimmerkin-pointer.js COPYONLY)
 

@@ -4,8 +4,7 @@
 // with each new position. Only the compositor's own connection is heeded. Knows nothing of X.
 #include "forms/compositor_position.h"
 #include "forms/wayland_session.h"
-
-#include <systemd/sd-bus.h>
+#include "sd_bus_library.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +48,7 @@ private:
     static int OnOwner(sd_bus_message* m, void* self, sd_bus_error* error);
     bool Drop(std::string& failure, std::string reason) noexcept;
 
+    const SdBus* sd_ = nullptr;
     sd_bus* bus_ = nullptr;
     sd_bus_slot* object_ = nullptr;
     sd_bus_slot* ownerWatch_ = nullptr;
