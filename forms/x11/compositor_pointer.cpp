@@ -16,8 +16,6 @@ namespace forms::x11 {
 
 namespace {
 
-// The script pushes at most this often; a wait no longer than it ends in a tick anyway.
-constexpr int PushMilliseconds = 70;
 constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr char ScriptFile[] = "glimmerkin-pointer.js";
 
@@ -137,13 +135,13 @@ std::optional<Point> PushedPointer()
     }
 }
 
-int CompositorDescriptors(pollfd* into, int timeoutMs) noexcept
+int CompositorDescriptors(pollfd* into, bool resting) noexcept
 {
     const CompositorLink& link = State().compositor;
     int count = 0;
     if (link.pointer && link.pointer->Descriptor() >= 0) {
         const short events = link.pointer->Events();
-        if (timeoutMs < 0 || timeoutMs > PushMilliseconds || (events & POLLOUT))
+        if (resting || (events & POLLOUT))
             into[count++] = pollfd{link.pointer->Descriptor(), static_cast<short>(events | POLLIN), 0};
     }
     if (link.wake[0] >= 0)

@@ -23,9 +23,10 @@ void StartCompositorPointer(bool wayland);
 // The latest pushed position in root coordinates; nothing while none is had. The first call
 // starts the link, once the program has made sure that it runs alone.
 std::optional<Point> PushedPointer();
-// What the loop's wait adds to its poll, at most two: the bus while the wait is longer than a
-// push's interval (a shorter one ends in a tick, which reads the bus anyway), and the signals.
-int CompositorDescriptors(pollfd* into, int timeoutMs) noexcept;
+// What the loop's wait adds to its poll, at most two: the bus while a timer rests (a wait for a
+// tick ends in the tick, which reads the bus anyway: a push would only wake the loop twice a
+// tick), and the signals.
+int CompositorDescriptors(pollfd* into, bool resting) noexcept;
 // Reads what the bus brought, without waiting: a new position wakes a resting timer, as a raw
 // motion does. A signal caught ends the program here.
 void HearCompositor() noexcept;

@@ -295,7 +295,7 @@ void Wait(std::optional<Clock::duration> longest)
         return;  // nothing could ever end the wait
     std::array<pollfd, 4> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
                                       pollfd{AheadDescriptor(), POLLIN, 0}, pollfd{-1, 0, 0}, pollfd{-1, 0, 0}};
-    const int extra = CompositorDescriptors(&descriptors[2], timeout);
+    const int extra = CompositorDescriptors(&descriptors[2], AnyResting());
     const int ready = poll(descriptors.data(), static_cast<nfds_t>(2 + extra), timeout);
     if (c)
         seen = ready < 0 ? Socket::Unknown : descriptors[0].revents ? Socket::Readable : Socket::Quiet;
