@@ -6,7 +6,6 @@
 #include "forms/wayland_session.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
