@@ -9,9 +9,9 @@ namespace forms::dbus {
 
 struct SdBus {
 #define FORMS_SD_BUS_FUNCTIONS(F)                                                                            \
-    F(sd_bus_open_user) F(sd_bus_set_method_call_timeout) F(sd_bus_call_method) F(sd_bus_add_match)       \
+    F(sd_bus_open_user) F(sd_bus_is_ready) F(sd_bus_wait) F(sd_bus_set_method_call_timeout) F(sd_bus_call_method) F(sd_bus_add_match)       \
     F(sd_bus_add_object) F(sd_bus_request_name) F(sd_bus_process) F(sd_bus_get_fd) F(sd_bus_get_events)    \
-    F(sd_bus_flush_close_unref) F(sd_bus_slot_unref) F(sd_bus_error_free) F(sd_bus_error_set)              \
+    F(sd_bus_flush_close_unref) F(sd_bus_close_unref) F(sd_bus_slot_unref) F(sd_bus_error_free) F(sd_bus_error_set)              \
     F(sd_bus_message_unref) F(sd_bus_message_read) F(sd_bus_message_read_basic) F(sd_bus_message_peek_type) \
     F(sd_bus_message_at_end) F(sd_bus_message_enter_container) F(sd_bus_message_exit_container)           \
     F(sd_bus_message_skip) F(sd_bus_message_get_sender) F(sd_bus_message_is_method_call)                  \

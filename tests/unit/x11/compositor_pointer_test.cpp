@@ -16,6 +16,8 @@
 #include <functional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -439,6 +441,28 @@ TEST_F(CompositorPointer, GnomeShellsExtensionIsHeardAndTheNoticeNamesHowToEnabl
         }
         x11::EndCompositorPointer();
     }
+}
+
+TEST_F(CompositorPointer, ABusThatNeverAnswersHoldsTheStartOnlyBriefly)
+{
+    // A socket that takes connections and never says a word.
+    TempFolder folder;
+    const std::string path = forms::ToAnsi(folder.File(L"silent"));
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+    const auto before = std::chrono::steady_clock::now();
+    const std::string said = Start();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    close(silent);
+    EXPECT_FALSE(x11::State().compositor.pointer);
+    EXPECT_NE(said.find("the session bus does not answer"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // the notice and the failure
 }
 
 TEST_F(CompositorPointer, AnX11SessionOpensNoBusAndSaysNothing)
