@@ -54,6 +54,8 @@ public:
     // An event was handled or the program did something that a resting tick would not do
     // again: every rest ends.
     void NoteChange() noexcept { ++changes_; }
+    // How many changes were noted: a rest lasts while this stands.
+    std::uint64_t Changes() const noexcept { return changes_; }
     // A tick that reads no pointer is not known to follow it.
     void NotePointerRead() noexcept { ++pointerReads_; }
 

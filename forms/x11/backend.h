@@ -7,6 +7,7 @@
 #include "forms/platform/desktop.h"
 #include "forms/timer_schedule.h"
 #include "forms/virtual_screen.h"
+#include "compositor_pointer.h"
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
@@ -218,6 +219,7 @@ struct Backend {
     bool quietPass = false;
     bool listening = false;
     AheadQuestion ahead;
+    CompositorLink compositor;  // a Wayland session's pointer from the compositor (compositor_pointer.cpp)
 
     // The drag the program does itself, while one runs (drag.cpp), and the passes of its loop:
     // a drag held still must cost what a rest costs.

@@ -163,6 +163,7 @@ void DispatchEvents()
 {
     xcb_connection_t* c = OpenedConnection();
     const Socket socket = std::exchange(State().seen, Socket::Unknown);
+    HearCompositor();
     BeginPass(socket == Socket::Quiet);
     if (!c)
         return;
@@ -195,6 +196,7 @@ void Wait(std::optional<Clock::duration> longest)
 {
     xcb_connection_t* c = OpenedConnection();
     Socket& seen = State().seen;
+    HearCompositor();
     if (c) {
         xcb_flush(c);
         FlushAhead();
@@ -215,9 +217,10 @@ void Wait(std::optional<Clock::duration> longest)
             std::chrono::ceil<std::chrono::milliseconds>(*wait).count(), 1 << 30));
     if (!c && !wait)
         return;  // nothing could ever end the wait
-    std::array<pollfd, 2> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
-                                      pollfd{AheadDescriptor(), POLLIN, 0}};
-    const int ready = poll(descriptors.data(), descriptors[1].fd >= 0 ? 2 : 1, timeout);
+    std::array<pollfd, 4> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
+                                      pollfd{AheadDescriptor(), POLLIN, 0}, pollfd{-1, 0, 0}, pollfd{-1, 0, 0}};
+    const int extra = CompositorDescriptors(&descriptors[2], State().timers.AnyResting(host));
+    const int ready = poll(descriptors.data(), static_cast<nfds_t>(2 + extra), timeout);
     if (c)
         seen = ready < 0 ? Socket::Unknown : descriptors[0].revents ? Socket::Readable : Socket::Quiet;
     if (c && descriptors[0].revents)

@@ -252,6 +252,8 @@ namespace forms::platform {
 Point PointerPosition()
 {
     x11::State().timers.NotePointerRead();
+    if (const auto pushed = x11::PushedPointer())
+        return x11::Mapping().ToProgram(*pushed);
     return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
 }
 
