@@ -47,6 +47,32 @@ install(TARGETS glimmerkin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Tells the program that it was installed: it then keeps its settings per user, root's too. It
 # looks for it at bin/../share/glimmerkin/installed.
 install(FILES ${dist}/installed-marker DESTINATION ${CMAKE_INSTALL_DATADIR}/glimmerkin RENAME installed)
+# The pointer in a Wayland session: the script the program loads into KWin at start (found at
+# bin/../share/glimmerkin/), and GNOME Shell's extension, which the user enables.
+install(FILES ${dist}/glimmerkin-pointer.js DESTINATION ${CMAKE_INSTALL_DATADIR}/glimmerkin)
+# One extension.js cannot serve both: GNOME Shell 45 and later load it as an ES module, 43 and 44
+# (Debian 12) with imports. The package holds the form of the Shell it is built for.
+option(GLIMMERKIN_GNOME_SHELL_MODULES "The GNOME Shell extension for GNOME 45 and later (ES modules)" OFF)
+if(GLIMMERKIN_GNOME_SHELL_MODULES)
+  set(shell_form modules)
+  set(shell_versions "\"45\", \"46\", \"47\"")
+else()
+  set(shell_form imports)
+  set(shell_versions "\"43\", \"44\"")
+endif()
+set(extension ${out}/gnome-shell/glimmerkin@tarvell.net)
+set(shell_parts ${dist}/gnome-shell/${shell_form}/head.js ${dist}/gnome-shell/pointer_giver.js.in
+    ${dist}/gnome-shell/${shell_form}/tail.js)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${shell_parts})
+set(text "")
+foreach(part IN LISTS shell_parts)
+  file(READ ${part} piece)
+  string(APPEND text "${piece}")
+endforeach()
+file(WRITE ${extension}/extension.js "${text}")
+configure_file(${dist}/gnome-shell/metadata.json.in ${extension}/metadata.json @ONLY)
+install(FILES ${extension}/extension.js ${extension}/metadata.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/glimmerkin@tarvell.net)
 install(FILES ${dist}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${out}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 22 24 32 48 64 128 256)

@@ -30,6 +30,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)  # "games" is for programs in /usr/games
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Loaded in a Wayland session only, so dpkg-shlibdeps does not see it: sd-bus.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS libsystemd0)
   # The synopsis comes first by itself, from the summary. (No semicolons: CMake would split there.)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A small window in the shape of a photographed face floats above all\n\
 ordinary windows, and its eyes follow the mouse pointer anywhere on the\n\

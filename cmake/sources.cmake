@@ -20,6 +20,8 @@ add_library(pure STATIC
   forms/profile.cpp
   forms/utf8.cpp
   forms/wayland_session.cpp
+  forms/timer_schedule.cpp
+  forms/compositor_position.cpp
 )
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pure PRIVATE strict maths_without_errno)

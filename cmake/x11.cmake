@@ -12,6 +12,21 @@ if(NOT TARGET PkgConfig::XCB)
 endif()
 target_link_libraries(forms PUBLIC PkgConfig::XCB)
 
+# In a Wayland session the pointer comes over the session bus from the compositor's own shell
+# (forms/dbus/), through sd-bus.
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(SYSTEMD IMPORTED_TARGET libsystemd)
+endif()
+if(NOT TARGET PkgConfig::SYSTEMD)
+  message(FATAL_ERROR "sd-bus from libsystemd is needed, found through pkg-config: Debian's libsystemd-dev "
+    "(tools/install-deps run)")
+endif()
+# Its headers only: libsystemd is loaded in a Wayland session alone (forms/dbus/sd_bus_library.h).
+target_sources(forms PRIVATE forms/dbus/compositor_pointer.cpp forms/dbus/sd_bus_library.cpp)
+target_include_directories(forms PUBLIC $<TARGET_PROPERTY:PkgConfig::SYSTEMD,INTERFACE_INCLUDE_DIRECTORIES>)
+# The KWin script that the program hands to KWin: a build finds it beside itself, as a portable copy does.
+configure_file(${PROJECT_SOURCE_DIR}/dist/glimmerkin-pointer.js ${PROJECT_BINARY_DIR}/glimmerkin-pointer.js COPYONLY)
+
 # The picture and the icon, compiled in.
 include(cmake/embed.cmake)
 embed_resources(${PROJECT_BINARY_DIR}/resources.cpp

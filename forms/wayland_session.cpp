@@ -4,11 +4,33 @@
 
 namespace forms {
 
-std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const char* sessionType) noexcept
+bool WaylandSession(const char* waylandDisplay, const char* sessionType) noexcept
 {
-    const bool wayland = (waylandDisplay && *waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
-    if (!wayland)
+    return (waylandDisplay && *waylandDisplay) || (sessionType && std::strcmp(sessionType, "wayland") == 0);
+}
+
+std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const char* sessionType,
+                                              PointerSource source) noexcept
+{
+    if (!WaylandSession(waylandDisplay, sessionType))
         return std::nullopt;
+    switch (source) {
+    case PointerSource::KWinScript:
+    case PointerSource::ShellExtension:
+        return "a Wayland session: the eyes follow the pointer through the compositor, which may keep the face "
+               "from being dragged, from its stored place and from being cut to its outline; an X11 session "
+               "gives the whole program";
+    case PointerSource::ShellExtensionOff:
+        return "a Wayland session: the eyes follow the pointer only while it is over an X window until the "
+               "program's GNOME Shell extension is enabled (gnome-extensions enable glimmerkin@tarvell.net); "
+               "an X11 session gives the whole program";
+    case PointerSource::ShellNoExtension:
+        return "a Wayland session: the eyes follow the pointer only while it is over an X window without the "
+               "program's GNOME Shell extension, which the Debian package installs; an X11 session gives the "
+               "whole program";
+    case PointerSource::XWaylandOnly:
+        break;
+    }
     return "a Wayland session: the eyes follow the pointer only while it is over an X window, and the "
            "compositor may keep the face from being dragged, from its stored place and from being cut to "
            "its outline; an X11 session gives the whole program";

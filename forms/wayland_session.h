@@ -4,9 +4,26 @@
 
 namespace forms {
 
-// What to tell the user at start when the session is a Wayland one, where the program runs
-// through XWayland and the compositor, not an X window manager, has the last word; nothing in an
-// X11 session. Takes $WAYLAND_DISPLAY and $XDG_SESSION_TYPE, either of them null when unset.
-std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const char* sessionType) noexcept;
+// Whether $WAYLAND_DISPLAY and $XDG_SESSION_TYPE (either null when unset) say that the session
+// is a Wayland one, where the program runs through XWayland.
+bool WaylandSession(const char* waylandDisplay, const char* sessionType) noexcept;
+
+// Where the pointer comes from in a Wayland session: XWayland alone sees it only over X windows.
+enum class PointerSource {
+    XWaylandOnly,        // no desktop that gives it, or it could not be had
+    KWinScript,          // the program's script runs in KWin
+    ShellExtension,      // GNOME Shell with the program's extension enabled
+    ShellExtensionOff,   // GNOME Shell with the extension installed, not enabled
+    ShellNoExtension,    // GNOME Shell without the extension
+};
+
+// The GNOME Shell extension's identity, as installed with the package.
+inline constexpr std::string_view ShellExtensionUuid = "glimmerkin@tarvell.net";
+
+// What to tell the user at start when the session is a Wayland one, where the compositor, not an
+// X window manager, has the last word: what does not work and how to get it; nothing in an X11
+// session.
+std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const char* sessionType,
+                                              PointerSource source = PointerSource::XWaylandOnly) noexcept;
 
 } // namespace forms

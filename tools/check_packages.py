@@ -63,7 +63,11 @@ def check_deb(deb):
         # The marker tells the program it is installed: it keeps its settings per user.
         expected = ['bin/glimmerkin', 'share/glimmerkin/installed', f'share/applications/{APP_ID}.desktop',
                     f'share/metainfo/{APP_ID}.metainfo.xml', 'share/man/man6/glimmerkin.6.gz',
-                    'share/doc/glimmerkin/copyright', 'share/doc/glimmerkin/changelog.gz']
+                    'share/doc/glimmerkin/copyright', 'share/doc/glimmerkin/changelog.gz',
+                    # The pointer in a Wayland session: KWin's script, GNOME Shell's extension.
+                    'share/glimmerkin/glimmerkin-pointer.js',
+                    'share/gnome-shell/extensions/glimmerkin@tarvell.net/metadata.json',
+                    'share/gnome-shell/extensions/glimmerkin@tarvell.net/extension.js']
         expected += [f'share/icons/hicolor/{s}x{s}/apps/glimmerkin.png' for s in ICON_SIZES]
         for path in expected:
             check((usr / path).is_file(), f'the package holds /usr/{path}')

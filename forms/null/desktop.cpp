@@ -22,7 +22,10 @@ float TwipsPerPixelY()
 
 Point PointerPosition()
 {
-    return null::TheState().pointer;
+    null::State& state = null::TheState();
+    state.timers.NotePointerRead();
+    state.lastLook = state.now;
+    return state.pointer;
 }
 
 // Nothing holds the pointer here: a press takes no hold of it.

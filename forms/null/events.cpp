@@ -11,7 +11,10 @@
 
 namespace forms::platform {
 
-void NoteAction() noexcept {}  // the scripted clock raises every tick
+void EndTimerRests() noexcept
+{
+    null::Changed();
+}
 
 namespace {
 
@@ -33,6 +36,7 @@ void Deliver(State& state, null::Press press)
     NullWindow* window = press.window != 0 ? null::Live(press.window) : WindowUnder(state, press.at);
     if (!window)
         return;
+    null::Changed();
     const Point corner = window->ClientCorner();
     Point at = press.at;  // in the client area
     if (press.window != 0) {
@@ -42,43 +46,14 @@ void Deliver(State& state, null::Press press)
         at = {at.x - corner.x, at.y - corner.y};
     }
     if (press.button == 1)
-        state.held = std::move(press.held);
+        state.dragSteps = std::move(press.dragSteps);
     window->Deliver([&](WindowEvents& events) {
         if (press.second && press.button == 1)
             events.DblClick();
         else
             events.MouseDown(press.button, press.shift, at.x, at.y);
     });
-    state.held.clear();  // what no drag followed: the button is up again
-}
-
-// Each timer due now ticks once: one that missed several times does not catch up.
-void RaiseTimers(State& state)
-{
-    if (state.rounds.size() <= state.dispatchDepth)
-        state.rounds.emplace_back().reserve(64);
-    std::vector<null::DueTimer>& round = state.rounds[state.dispatchDepth];
-    round.clear();
-    for (const std::unique_ptr<NullWindow>& window : state.windows)
-        if (window->Live())
-            for (const null::WindowTimer& timer : window->Timers())
-                if (timer.due <= state.now)
-                    round.push_back({timer.due, window->Handle(), timer.id});
-    std::stable_sort(round.begin(), round.end(),
-                     [](const null::DueTimer& a, const null::DueTimer& b) { return a.due < b.due; });
-    ++state.dispatchDepth;
-    for (const null::DueTimer& due : round) {
-        NullWindow* window = null::Live(due.window);
-        if (!window)
-            continue;
-        const auto timer = std::find_if(window->Timers().begin(), window->Timers().end(),
-                                        [&](const null::WindowTimer& t) { return t.id == due.id; });
-        if (timer == window->Timers().end() || timer->due > state.now)
-            continue;  // stopped or started again meanwhile
-        timer->due += (state.now - timer->due) / timer->interval * timer->interval + timer->interval;
-        window->Deliver([&](WindowEvents& events) { events.TimerTick(due.id); });
-    }
-    --state.dispatchDepth;
+    state.dragSteps.clear();  // what no drag followed: the button is up again
 }
 
 } // namespace
@@ -91,7 +66,7 @@ void DispatchPending()
         state.presses.pop_front();
         Deliver(state, std::move(press));
     }
-    RaiseTimers(state);
+    state.timers.RaiseDue(null::Timers());
 }
 
 // Nothing to wait for would wait for ever on a real system: here the loop is told so.

@@ -20,7 +20,11 @@ void Reset();
 // Never empty; exactly one primary.
 void SetMonitors(std::vector<platform::Monitor> monitors);
 
+// Heard of as a user's move is: a timer's rest ends.
 void MovePointer(Point to);
+// Whether the pointer's moves are heard of (as X hears them through XInput 2): only then may a
+// timer whose ticks only follow the pointer rest. On after Reset.
+void HearPointerMoves(bool on);
 
 // Milliseconds on the scripted clock.
 std::uint64_t Now() noexcept;
@@ -45,9 +49,9 @@ struct Press {
     std::int16_t shift = 0;
     bool second = false;        // the second of a double-click: DblClick for the left button
     std::uint64_t time = 0;
-    // The left button stays down while the pointer takes these steps, and a drag follows them;
-    // without any it comes up at once.
-    std::vector<Step> held;
+    // The steps the pointer takes while the left button stays down, for a drag to follow; without
+    // any the button comes up at once.
+    std::vector<Step> dragSteps;
 };
 void Queue(Press press);
 

@@ -9,12 +9,6 @@
 
 namespace forms::null {
 
-struct WindowTimer {
-    std::uintptr_t id;
-    std::uint32_t interval;
-    std::uint64_t due;
-};
-
 class NullWindow final : public platform::Window {
 public:
     NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, const platform::WindowPlace& place,
@@ -29,7 +23,7 @@ public:
     Extent ClientSize() const noexcept override { return client_; }
     void Move(std::int32_t left, std::int32_t top) override;
     void Resize(std::int32_t width, std::int32_t height) override;
-    void SetTopmost() override { topmost_ = true; }
+    void SetTopmost() override;
     void Show() override;
 
     bool SetShape(const std::vector<Rect>* rects) override;
@@ -54,7 +48,6 @@ public:
     bool Topmost() const noexcept { return topmost_; }
     Point ClientCorner() const noexcept;
     const std::vector<Color>& Screen() const noexcept { return screen_; }
-    std::vector<WindowTimer>& Timers() noexcept { return timers_; }
     // Whether the screen point is the window's: inside its rectangle and its shape.
     bool Covers(Point at) const noexcept;
 
@@ -88,7 +81,6 @@ private:
     std::optional<std::vector<Rect>> shape_;
     std::vector<Color> image_;   // the persistent image, while AutoRedraw is on
     std::vector<Color> screen_;  // what the window shows
-    std::vector<WindowTimer> timers_;
     bool shown_ = false, topmost_ = false;
     bool userClosed_ = false, released_ = false;
     int busy_ = 0;  // how many of its events are being handled

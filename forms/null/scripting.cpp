@@ -15,21 +15,29 @@ void Reset()
     state.pointer = {};
     state.now = 0;
     state.presses.clear();
-    state.held.clear();
+    state.dragSteps.clear();
+    state.hearsPointer = true;
+    state.lastLook.reset();
+    Changed();
     // The program's windows stay, their timers counted from the clock's new start.
-    for (const std::unique_ptr<NullWindow>& window : state.windows)
-        for (WindowTimer& timer : window->Timers())
-            timer.due = timer.interval;
+    state.timers.RestartAll(Clock());
 }
 
 void SetMonitors(std::vector<platform::Monitor> monitors)
 {
     TheState().monitors = std::move(monitors);
+    Changed();
 }
 
 void MovePointer(Point to)
 {
     TheState().pointer = to;
+    Changed();
+}
+
+void HearPointerMoves(bool on)
+{
+    TheState().hearsPointer = on;
 }
 
 std::uint64_t Now() noexcept
@@ -68,12 +76,14 @@ std::optional<View> Inspect(std::uintptr_t handle)
 
 void Repaint(std::uintptr_t handle)
 {
+    Changed();
     if (NullWindow* window = Live(handle))
         window->Repaint();
 }
 
 void CloseAsTheUserDoes(std::uintptr_t handle)
 {
+    Changed();
     if (NullWindow* window = Live(handle))
         window->CloseAsTheUserDoes();
 }

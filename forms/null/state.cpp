@@ -18,7 +18,43 @@ State Fresh()
 
 State state = Fresh();
 
+// The pointer's scripted moves are heard of, as X hears them through XInput 2's raw events;
+// each read of it is a look.
+class Host final : public TimerHost {
+public:
+    Moment Now() const noexcept override { return Clock(); }
+    void Tick(std::uintptr_t handle, std::uintptr_t id) override
+    {
+        if (NullWindow* window = Live(handle))
+            window->Deliver([id](platform::WindowEvents& events) { events.TimerTick(id); });
+    }
+    bool HearsPointer() const noexcept override { return state.hearsPointer; }
+    std::optional<Moment> LastLook() const noexcept override
+    {
+        return state.lastLook ? std::optional<Moment>(std::chrono::milliseconds(*state.lastLook)) : std::nullopt;
+    }
+    bool LookAnswered() const noexcept override { return false; }
+    void LookAgain() noexcept override {}
+};
+
+Host host;
+
 } // namespace
+
+void Changed() noexcept
+{
+    state.timers.NoteChange();
+}
+
+Moment Clock() noexcept
+{
+    return std::chrono::milliseconds(state.now);
+}
+
+TimerHost& Timers() noexcept
+{
+    return host;
+}
 
 std::vector<platform::Monitor> DefaultMonitors()
 {
@@ -48,10 +84,8 @@ std::optional<std::uint64_t> NextWork() noexcept
 {
     std::optional<std::uint64_t> next;
     const auto consider = [&next](std::uint64_t time) { next = next ? std::min(*next, time) : time; };
-    for (const std::unique_ptr<NullWindow>& window : state.windows)
-        if (window->Live())
-            for (const WindowTimer& timer : window->Timers())
-                consider(timer.due);
+    if (const std::optional<Moment> due = state.timers.EarliestDue(Timers()))
+        consider(static_cast<std::uint64_t>(std::chrono::ceil<std::chrono::milliseconds>(*due).count()));
     for (const Press& press : state.presses)
         consider(press.time);
     return next;

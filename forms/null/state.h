@@ -2,6 +2,7 @@
 // Everything the in-memory backend knows, in one object.
 #include "forms/null/null_platform.h"
 #include "forms/null/null_window.h"
+#include "forms/timer_schedule.h"
 
 #include <cstdint>
 #include <deque>
@@ -11,13 +12,6 @@
 
 namespace forms::null {
 
-// A timer of a window that a dispatch found due, raised once the round has been listed.
-struct DueTimer {
-    std::uint64_t due;
-    std::uintptr_t window;
-    std::uintptr_t id;
-};
-
 struct State {
     std::vector<platform::Monitor> monitors;
     Point pointer;
@@ -26,12 +20,12 @@ struct State {
     std::uintptr_t lastWindow = 0;  // handles are never used twice in a run
     std::uint32_t lastImage = 0;
     std::deque<Press> presses;
-    // The steps of the left button now held, for a drag to follow.
-    std::vector<Step> held;
-    // A round's due timers for each depth of dispatch (a handler may dispatch again), kept so
-    // that a round allocates nothing.
-    std::vector<std::vector<DueTimer>> rounds;
-    std::size_t dispatchDepth = 0;
+    // The steps the pointer takes while the left button is down now, for a drag to follow.
+    std::vector<Step> dragSteps;
+    // Every window's timers, on the scripted clock.
+    TimerSchedule timers;
+    bool hearsPointer = true;  // its moves: a timer that only follows it may rest
+    std::optional<std::uint64_t> lastLook;  // when the program last read the pointer
 };
 
 State& TheState() noexcept;
@@ -43,6 +37,12 @@ std::vector<platform::Monitor> DefaultMonitors();
 NullWindow* Live(std::uintptr_t handle) noexcept;
 // Removes a window that its form has closed.
 void Forget(const NullWindow* window) noexcept;
+// Something a resting timer's tick would not do again was done, or happened.
+void Changed() noexcept;
+// The scripted clock as the timers count time.
+Moment Clock() noexcept;
+// What the timers ask of the backend.
+TimerHost& Timers() noexcept;
 // When the next timer of a live window falls due or the next press arrives; none without either.
 std::optional<std::uint64_t> NextWork() noexcept;
 // Dispatches, then moves the clock to the next work, until the clock has reached `end` or the

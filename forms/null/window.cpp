@@ -44,7 +44,9 @@ NullWindow::NullWindow(std::uintptr_t handle, const platform::WindowKind& kind, 
 
 void NullWindow::Close() noexcept
 {
+    Changed();
     released_ = true;
+    TheState().timers.StopAll(handle_);
     shown_ = false;
     if (busy_ == 0)
         Free();
@@ -59,7 +61,7 @@ void NullWindow::CloseAsTheUserDoes() noexcept
 {
     userClosed_ = true;
     shown_ = false;
-    timers_.clear();
+    TheState().timers.StopAll(handle_);
 }
 
 Rect NullWindow::Outer() const
@@ -80,11 +82,13 @@ Point NullWindow::ClientCorner() const noexcept
 
 void NullWindow::Move(std::int32_t left, std::int32_t top)
 {
+    Changed();
     corner_ = {left, top};
 }
 
 void NullWindow::Resize(std::int32_t width, std::int32_t height)
 {
+    Changed();
     const Extent client{std::max(width - frame_.left - frame_.right, 0), std::max(height - frame_.top - frame_.bottom, 0)};
     if (client == client_)
         return;
@@ -103,8 +107,15 @@ void NullWindow::Resize(std::int32_t width, std::int32_t height)
     Paint();
 }
 
+void NullWindow::SetTopmost()
+{
+    Changed();
+    topmost_ = true;
+}
+
 void NullWindow::Show()
 {
+    Changed();
     if (shown_)
         return;
     shown_ = true;
@@ -113,6 +124,7 @@ void NullWindow::Show()
 
 bool NullWindow::SetShape(const std::vector<Rect>* rects)
 {
+    Changed();
     if (rects)
         shape_ = *rects;
     else
@@ -137,10 +149,11 @@ bool NullWindow::Covers(Point at) const noexcept
 // down, while the message loop goes on between the steps.
 void NullWindow::Drag()
 {
+    Changed();
     State& state = TheState();
-    if (state.held.empty())
+    if (state.dragSteps.empty())
         return;  // the button is up
-    const std::vector<Step> steps = std::exchange(state.held, {});
+    const std::vector<Step> steps = std::exchange(state.dragSteps, {});
     const Point start = state.pointer;
     const Point corner = corner_;
     for (const Step& step : steps) {
@@ -148,12 +161,14 @@ void NullWindow::Drag()
         if (!Live())
             return;  // gone meanwhile: nothing of it is touched again
         state.pointer = step.to;
+        Changed();
         Move(corner.x + step.to.x - start.x, corner.y + step.to.y - start.y);
     }
 }
 
 void NullWindow::PictureChanged()
 {
+    Changed();
     if (look_.autoRedraw)
         image_ = Bare();
     Paint();
@@ -161,6 +176,7 @@ void NullWindow::PictureChanged()
 
 void NullWindow::AutoRedrawChanging(bool on)
 {
+    Changed();
     if (on)
         image_ = Bare();
     else
@@ -182,6 +198,7 @@ Color NullWindow::Pixel(std::int32_t x, std::int32_t y) const
 
 void NullWindow::FillSpans(Color color, std::span<const Span> spans)
 {
+    Changed();
     Fill(look_.autoRedraw ? image_ : screen_, client_, color & 0xFFFFFFu, spans);
 }
 
@@ -193,15 +210,17 @@ void NullWindow::EndDrawing()
 
 void NullWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
 {
+    Changed();
     StopTimer(id);
     if (milliseconds == 0)
         return;
-    timers_.push_back({id, milliseconds, TheState().now + milliseconds});
+    TheState().timers.Start(handle_, id, std::chrono::milliseconds(milliseconds), Clock());
 }
 
 void NullWindow::StopTimer(std::uintptr_t id) noexcept
 {
-    std::erase_if(timers_, [id](const WindowTimer& timer) { return timer.id == id; });
+    Changed();
+    TheState().timers.Stop(handle_, id);
 }
 
 void NullWindow::Repaint()
@@ -241,6 +260,7 @@ WindowPtr MakeWindow(const WindowKind& kind, const WindowPlace& place, const Loo
                        WindowEvents& events)
 {
     null::State& state = null::TheState();
+    null::Changed();
     state.windows.push_back(
         std::make_unique<null::NullWindow>(state.lastWindow + 1, kind, place, look, events));
     ++state.lastWindow;

@@ -8,11 +8,11 @@ void DispatchPending();
 void WaitForWork();
 // Sends what is buffered.
 void Flush() noexcept;
-// The program has read or written a file, which no backend sees: a timer whose handler does
-// that keeps ticking. (What it does to windows and the pointer the backend sees itself.) A timer
-// whose handler only reads a window's place and the pointer and draws nothing new may rest
-// while nothing changes.
-void NoteAction() noexcept;
+// Ends every timer's rest: the program has read or written a file, which no backend sees, so
+// that a tick may no longer do what the last did. (A timer whose handler only reads a window's
+// place and the pointer and draws nothing new may rest while nothing changes; what the program
+// does to windows and the pointer the backend sees itself.)
+void EndTimerRests() noexcept;
 // Whether any window is left for the loop to serve.
 bool HasWindows() noexcept;
 // Carries out what was asked of the system, then ends the process with ExitStatus().

@@ -28,7 +28,7 @@ void WaitForWork()
 
 void Flush() noexcept {}
 
-void NoteAction() noexcept {}  // Windows' timers tick as they do
+void EndTimerRests() noexcept {}  // Windows' timers never rest
 
 bool HasWindows() noexcept
 {

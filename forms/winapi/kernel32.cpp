@@ -23,7 +23,7 @@
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR file)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     if (buffer == nullptr || size == 0)
         return 0;
     if (section == nullptr || key == nullptr) {
@@ -55,7 +55,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // without touching the file.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     if (section == nullptr || file == nullptr)
         return FALSE;
     forms::ProfileWrite write{section, std::nullopt, std::nullopt};
@@ -73,7 +73,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // Linux has no short names: the path is the long path, whether or not the file exists.
 DWORD GetLongPathNameA(LPCSTR shortPath, LPSTR longPath, DWORD size)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     if (shortPath == nullptr)
         return 0;
     const std::size_t length = std::strlen(shortPath);

@@ -10,7 +10,7 @@
 
 DWORD GetFileAttributesA(LPCSTR path)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     struct stat status;
     if (path == nullptr || stat(path, &status) != 0)
         return INVALID_FILE_ATTRIBUTES;
@@ -24,7 +24,7 @@ DWORD GetFileAttributesA(LPCSTR path)
 // here that is mode 0700, as the XDG rules ask of the configuration folder.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
 {
-    forms::platform::NoteAction();
+    forms::platform::EndTimerRests();
     if (path == nullptr)
         return FALSE;
     return forms::platform::MakeSettingsFolder(path) ? TRUE : FALSE;

@@ -5,7 +5,9 @@
 #include "forms/platform/window.h"
 #include "forms/platform/geometry.h"
 #include "forms/platform/desktop.h"
+#include "forms/timer_schedule.h"
 #include "forms/virtual_screen.h"
+#include "compositor_pointer.h"
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
@@ -80,17 +82,6 @@ Result<T> Answer(xcb_connection_t* connection, Cookie cookie) noexcept
     return result;
 }
 
-// A running timer: its ticks fall on whole intervals from its start, however late each is raised.
-struct TimerSlot {
-    std::uintptr_t id;  // the form's number for it
-    Clock::duration interval;
-    Clock::time_point start, due;
-    // Its last tick read only the window's place and the pointer and drew nothing new: the
-    // backend's counts of actions and events after it. While they stand, the tick would do
-    // exactly the same again, and it rests (event_loop.cpp).
-    std::optional<std::pair<unsigned long, unsigned long>> restsAt;
-};
-
 class FormWindow;
 
 // A form's X window as the backend keeps it. It is listed from its making until it is taken
@@ -125,7 +116,6 @@ struct WindowRecord {
     std::optional<Clock::time_point> placingUntil;
     std::vector<xcb_atom_t> states;  // _NET_WM_STATE as the window asks for it
     xcb_size_hints_t hints{};
-    std::vector<TimerSlot> timers;
 };
 
 // The atoms that libxcb-ewmh does not intern.
@@ -148,24 +138,31 @@ struct PointerReply {
 };
 
 // The pointer asked on a second connection, to be answered when a tick falls due
-// (question_ahead.cpp).
+// (question_ahead.h).
 struct AheadQuestion {
     ConnectionPtr connection;
     bool unavailable = false;  // tried and failed, or the server cannot hold a question
     xcb_sync_counter_t serverTime = XCB_NONE;
-    // Raised on the program's connection to let a held question go; how often it was.
+    // Raised on the program's connection to let a question that awaits go; how often it was.
     xcb_sync_counter_t release = XCB_NONE;
     std::uint32_t releases = 0;
-    struct Pending {
+    struct Question {
         unsigned int sequence;
         xcb_window_t window;
         Clock::time_point due;
     };
-    std::optional<Pending> pending;
+    std::optional<Question> awaiting;  // sent behind the Await, its answer not yet taken
 };
 struct AheadAnswer {
     Owned<xcb_query_pointer_reply_t> reply;
     xcb_window_t window;
+};
+
+// What the backend may use of the extensions it can do without, where the server has them.
+// All of them, unless a test says otherwise (AllowFeatures).
+struct Features {
+    bool rawInput = true;       // XInput 2's raw events: a resting pointer is heard of when it moves
+    bool questionAhead = true;  // SYNC's Await on SERVERTIME: the next tick's question asked ahead
 };
 
 struct Desktop {
@@ -191,6 +188,8 @@ struct Backend {
     bool randrMonitors = false;  // RandR answers GetMonitors (1.5)
     int randrEvents = 0;  // RandR's first event
 
+    // What the backend may use of what the server has (tests use less).
+    Features allowed;
     // XInput 2's raw events (pointer.cpp): asked of the server once, when first needed.
     bool rawInputKnown = false, rawInput = false, rawTouch = false;
     std::uint8_t rawInputOpcode = 0;
@@ -220,6 +219,7 @@ struct Backend {
     bool quietPass = false;
     bool listening = false;
     AheadQuestion ahead;
+    CompositorLink compositor;  // a Wayland session's pointer from the compositor (compositor_pointer.cpp)
 
     // The drag the program does itself, while one runs (drag.cpp), and the passes of its loop:
     // a drag held still must cost what a rest costs.
@@ -227,11 +227,10 @@ struct Backend {
     unsigned long dragPasses = 0;
 
     // The loop (event_loop.cpp).
-    Event held;  // taken from libxcb's queue to learn whether there was one
-    // What the program did besides reading places and the pointer, and the events handled: a
-    // resting timer wakes when either count moves.
-    unsigned long actions = 0, events = 0;
-    unsigned long pointerReads = 0;  // a tick that reads no pointer is not known to follow it
+    Event peeked;  // taken from libxcb's queue to learn whether there was one; handled next
+    // Every window's timers. What the program does besides reading places and the pointer, and
+    // each event handled, ends their rests.
+    TimerSchedule timers;
     Socket seen = Socket::Unknown;
     std::int32_t handlerScopes = 0;
     std::vector<std::unique_ptr<FormWindow>> retired;
@@ -258,6 +257,9 @@ xcb_window_t Root();
 // The EWMH atoms and requests, once the connection is open.
 xcb_ewmh_connection_t& Ewmh();
 const OwnAtoms& Atoms();
+// From now on the backend uses no more of the server's extensions than `allowed`; what it
+// uses beyond is let go at once. For the tests: the server as one without them.
+void AllowFeatures(Features allowed) noexcept;
 // Waits until the server has carried out every request made so far.
 void Sync(xcb_connection_t* connection) noexcept;
 // A property of 8-bit items as text; empty when the window has none of that type or is gone.
@@ -341,14 +343,17 @@ void WatchStacking();
 // tell when it moves) and no window has moved, serves on, but the server is asked at least every
 // RestingReplyLife, since a pointer warped by another client makes no raw event.
 inline constexpr auto RestingReplyLife = std::chrono::milliseconds(500);
+static_assert(TimerSchedule::LookEvery < RestingReplyLife, "resting ticks look before a resting reply expires");
 // The pointer in root coordinates.
 Point ServerPointer(xcb_connection_t* connection);
 // The client area's corner of a mapped window in root coordinates, from the pointer's reply;
 // nothing when the pointer is on another screen, where the reply does not say.
 std::optional<Point> CornerFromPointer(const WindowRecord& window);
-// The pointer asked now, to be answered when a tick falls due (question_ahead.cpp), of the
+// The pointer asked now, to be answered when a tick falls due (question_ahead.h), of the
 // window a tick's question would be asked of.
 void AskPointerAhead(Clock::time_point due) noexcept;
+// Raw events are no longer listened for, should they be.
+void StopListening() noexcept;
 // Told by the loop that a pass begins; `quiet` when nothing has come from the server since it
 // last looked, so that a resting reply needs no look at the connection.
 void BeginPass(bool quiet) noexcept;
@@ -369,20 +374,6 @@ void DragRecord(WindowRecord& window);
 // event was the drag's alone (the pointer's motion and the button's release under its grab).
 bool HeardByDrag(const xcb_generic_event_t& event) noexcept;
 
-// question_ahead.cpp. The pointer, in `window`, asked now and answered by the server once `due`
-// has come; nothing when a question for `due` or sooner is pending already, or the server
-// cannot hold one. One pending for later is let go.
-void AskAhead(xcb_window_t window, Clock::time_point due) noexcept;
-// Sends the question. After the tick's drawing, so that one wake-up of the server serves both.
-void FlushAhead() noexcept;
-// What the loop waits on for the answer: the second connection while a question is pending on
-// it, else -1; and when the answer is to come.
-int AheadDescriptor() noexcept;
-std::optional<Clock::time_point> AheadDue() noexcept;
-// The pending question's answer, if it has come or, with `wait`, once it comes; then nothing is
-// pending. Nothing while it is held, or when the question failed.
-std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept;
-
 // single_copy.cpp
 // An event for the window that marks the running copy: another client taking its selection or
 // destroying the window ends the program; a request for the selection is refused. False for any
@@ -393,12 +384,8 @@ bool HandleSingleCopyEvent(const xcb_generic_event_t& event);
 // Something was done that a resting timer's tick would not do again.
 inline void Acted() noexcept
 {
-    ++State().actions;
+    State().timers.NoteChange();
 }
-// A resting timer's tick must ask the pointer again by then: a warp makes no raw event.
-inline constexpr auto RestingQuestion = std::chrono::milliseconds(490);
-// How long after its tick the loop waits for an answer asked ahead before it ticks without.
-inline constexpr auto AheadGrace = std::chrono::milliseconds(10);
 // The next event: from those read already, or when `read`, from the connection too.
 Event NextEvent(xcb_connection_t* connection, bool read) noexcept;
 bool EventWaiting(xcb_connection_t* connection) noexcept;

@@ -1,6 +1,7 @@
 // The program's one connection to the X server, what it learns of the server once, and the
 // backend's one state.
 #include "form_window.h"
+#include "question_ahead.h"
 
 #include "forms/errors.h"
 
@@ -153,6 +154,15 @@ const OwnAtoms& Atoms()
 {
     Connection();
     return State().atoms;
+}
+
+void AllowFeatures(Features allowed) noexcept
+{
+    State().allowed = allowed;
+    if (!allowed.rawInput)
+        StopListening();
+    if (!allowed.questionAhead)
+        LetAheadGo();
 }
 
 void Sync(xcb_connection_t* c) noexcept

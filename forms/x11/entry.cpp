@@ -3,9 +3,7 @@
 #include "forms/platform/report.h"
 #include "forms/platform/text.h"
 #include "forms/posix/command_line.h"
-#include "forms/wayland_session.h"
-
-#include <cstdlib>
+#include "forms/x11/compositor_pointer.h"
 
 namespace {
 
@@ -23,7 +21,8 @@ int main(int argc, char** argv)
 {
     if (const auto status = forms::posix::AnswerCommandLine(argc, argv, &SettingsFiles))
         return *status;
-    if (const auto notice = forms::WaylandNotice(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")))
-        forms::platform::Say(*notice);
-    return forms::RunProgram(&Main);
+    // The Wayland notice comes with the compositor's pointer, at the first look at the pointer.
+    const int status = forms::RunProgram(&Main);
+    forms::x11::EndCompositorPointer();
+    return status;
 }

@@ -1,6 +1,7 @@
 // The message loop's parts: the events from the server, one at a time, and what kind each is and
 // for which window; the timers; the wait for either; and freeing windows only between handlers.
 #include "form_window.h"
+#include "question_ahead.h"
 
 #include "forms/platform/events.h"
 
@@ -24,18 +25,18 @@ const Kind& As(const xcb_generic_event_t& event) noexcept
 
 Event NextEvent(xcb_connection_t* c, bool read) noexcept
 {
-    Event& held = State().held;
-    if (held)
-        return std::move(held);
+    Event& peeked = State().peeked;
+    if (peeked)
+        return std::move(peeked);
     return Event(read ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c));
 }
 
 bool EventWaiting(xcb_connection_t* c) noexcept
 {
-    Event& held = State().held;
-    if (!held)
-        held.reset(xcb_poll_for_queued_event(c));
-    return held != nullptr;
+    Event& peeked = State().peeked;
+    if (!peeked)
+        peeked.reset(xcb_poll_for_queued_event(c));
+    return peeked != nullptr;
 }
 
 std::uint8_t EventType(const xcb_generic_event_t& event) noexcept
@@ -66,70 +67,47 @@ xcb_window_t EventWindow(const xcb_generic_event_t& event) noexcept
 
 namespace {
 
-// A timer rests while its last tick's counts stand, where XInput 2's raw events would tell of
-// the pointer moving: without them every tick asks.
-bool Resting(const TimerSlot& slot) noexcept
+Moment ToMoment(Clock::time_point time) noexcept
 {
-    const Backend& b = State();
-    return slot.restsAt && b.listening && slot.restsAt->first == b.actions && slot.restsAt->second == b.events;
+    return time.time_since_epoch();
 }
 
-bool AnyResting() noexcept
+Clock::time_point FromMoment(Moment moment) noexcept
 {
-    for (const WindowRecord* window : State().windows)
-        for (const TimerSlot& slot : window->timers)
-            if (Resting(slot))
-                return true;
-    return false;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(moment));
 }
 
-// When resting ticks must look at the pointer again, for a warp.
-Clock::time_point RestingQuestionDue() noexcept
-{
-    const std::optional<PointerReply>& last = State().lastPointer;
-    return last ? last->at + RestingQuestion : Clock::now();
-}
+// The timers' rests as X tells of what ends them: XInput 2's raw events tell of a resting
+// pointer moving; the server's answers are the looks.
+class Host final : public TimerHost {
+public:
+    Moment Now() const noexcept override { return ToMoment(Clock::now()); }
+    void Tick(std::uintptr_t handle, std::uintptr_t id) override
+    {
+        if (WindowRecord* window = FindRecord(handle)) {
+            const HandlerScope scope;
+            RaiseTimer(*window, id);
+        }
+    }
+    bool HearsPointer() const noexcept override { return State().listening; }
+    std::optional<Moment> LastLook() const noexcept override
+    {
+        const std::optional<PointerReply>& last = State().lastPointer;
+        return last ? std::optional(ToMoment(last->at)) : std::nullopt;
+    }
+    bool LookAnswered() const noexcept override { return AnsweredAheadThisPass(); }
+    void LookAgain() noexcept override { State().lastPointer.reset(); }
+};
 
-// When a timer's next tick is to run: a rest that something has ended ends with a tick at once.
-Clock::time_point DueAt(const TimerSlot& slot, Clock::time_point now) noexcept
-{
-    if (Resting(slot))
-        return RestingQuestionDue();
-    return slot.restsAt ? std::min(slot.due, now) : slot.due;
-}
+Host host;
 
 } // namespace
 
 std::optional<Clock::time_point> EarliestDue() noexcept
 {
-    const Clock::time_point now = Clock::now();
-    std::optional<Clock::time_point> earliest;
-    for (const WindowRecord* window : State().windows)
-        for (const TimerSlot& slot : window->timers)
-            if (const Clock::time_point due = DueAt(slot, now); !earliest || due < *earliest)
-                earliest = due;
-    return earliest;
+    const std::optional<Moment> due = State().timers.EarliestDue(host);
+    return due ? std::optional(FromMoment(*due)) : std::nullopt;
 }
-
-namespace {
-
-// The first whole interval from the start that lies after `now`: a late tick does not push the
-// later ones back, and those a slow handler has missed are not made up for.
-Clock::time_point NextDue(const TimerSlot& slot, Clock::time_point now)
-{
-    const auto ticks = (now - slot.start) / slot.interval + 1;
-    return slot.start + ticks * slot.interval;
-}
-
-TimerSlot* FindSlot(WindowRecord& window, std::uintptr_t id) noexcept
-{
-    for (TimerSlot& slot : window.timers)
-        if (slot.id == id)
-            return &slot;
-    return nullptr;
-}
-
-} // namespace
 
 HandlerScope::HandlerScope() noexcept
 {
@@ -163,7 +141,7 @@ namespace {
 
 void Handle(const xcb_generic_event_t& event)
 {
-    ++State().events;
+    State().timers.NoteChange();
     // The errors of requests made without a reply: what failed is left as it was.
     if (event.response_type == 0) {
         NoteError(reinterpret_cast<const xcb_generic_error_t&>(event));
@@ -185,6 +163,7 @@ void DispatchEvents()
 {
     xcb_connection_t* c = OpenedConnection();
     const Socket socket = std::exchange(State().seen, Socket::Unknown);
+    HearCompositor();
     BeginPass(socket == Socket::Quiet);
     if (!c)
         return;
@@ -208,70 +187,16 @@ void DispatchEvents()
 
 void RaiseDueTimers()
 {
-    const Clock::time_point now = Clock::now();
-    Backend& b = State();
-    // Resting ticks run again only to ask the pointer anew; then its last answer does not serve,
-    // unless it is the answer to that question, asked ahead, come this pass.
-    const bool answered = b.lastPointer && b.lastPointer->askedAhead && b.lastPointer->pass == b.pass;
-    const bool ask = AnyResting() && (answered || now >= RestingQuestionDue());
-    if (ask && !answered)
-        b.lastPointer.reset();
-    // Handlers may make and take down windows and timers: what is due is settled first, by
-    // numbers that stay with a window and a timer, and each is looked up again after every tick.
-    // A program's few timers are listed on the stack, so that a tick allocates nothing.
-    using Due = std::pair<std::uintptr_t, std::uintptr_t>;
-    std::array<Due, 16> few;
-    std::size_t count = 0;
-    std::vector<Due> many;
-    for (const WindowRecord* window : State().windows)
-        for (const TimerSlot& slot : window->timers)
-            if (Resting(slot) ? ask && slot.due <= now : DueAt(slot, now) <= now) {
-                if (count < few.size())
-                    few[count++] = Due{window->handle, slot.id};
-                else
-                    many.emplace_back(window->handle, slot.id);
-            }
-    // The next question a tick will ask, asked ahead: that of a timer that follows a moving
-    // pointer, else the resting timers' look for a warp.
-    std::optional<Clock::time_point> askAhead;
-    for (std::size_t i = 0; i < count + many.size(); ++i) {
-        const auto [handle, id] = i < count ? few[i] : many[i - count];
-        WindowRecord* window = FindRecord(handle);
-        TimerSlot* slot = window ? FindSlot(*window, id) : nullptr;
-        if (!slot)
-            continue;
-        slot->due = NextDue(*slot, now);
-        const auto before = std::make_pair(b.actions, b.events);
-        const unsigned long reads = b.pointerReads;
-        {
-            const HandlerScope scope;
-            RaiseTimer(*window, id);
-        }
-        window = FindRecord(handle);
-        slot = window ? FindSlot(*window, id) : nullptr;
-        if (!slot)
-            continue;
-        slot->due = NextDue(*slot, Clock::now());
-        const auto after = std::make_pair(b.actions, b.events);
-        // Only a tick that follows the pointer is known to do the same while nothing moves: a
-        // handler that reads nothing of it may go by the clock or by state of its own.
-        if (after == before && b.pointerReads != reads && b.listening)
-            slot->restsAt = after;
-        else
-            slot->restsAt.reset();
-        if (b.pointerReads != reads && !slot->restsAt && (!askAhead || slot->due < *askAhead))
-            askAhead = slot->due;
-    }
-    if (!askAhead && AnyResting())
-        askAhead = RestingQuestionDue();
-    if (askAhead)
-        AskPointerAhead(*askAhead);
+    // The next question a tick will ask, asked ahead.
+    if (const std::optional<Moment> look = State().timers.RaiseDue(host))
+        AskPointerAhead(FromMoment(*look));
 }
 
 void Wait(std::optional<Clock::duration> longest)
 {
     xcb_connection_t* c = OpenedConnection();
     Socket& seen = State().seen;
+    HearCompositor();
     if (c) {
         xcb_flush(c);
         FlushAhead();
@@ -281,11 +206,8 @@ void Wait(std::optional<Clock::duration> longest)
         }
     }
     std::optional<Clock::duration> wait = longest;
-    if (auto due = EarliestDue()) {
-        // The answer asked ahead for that tick wakes the loop, a little after the tick is due.
-        if (due == AheadDue())
-            *due += AheadGrace;
-        const auto untilDue = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
+    if (const std::optional<Clock::time_point> due = EarliestDue()) {
+        const auto untilDue = std::max<Clock::duration>(WaitEnd(*due) - Clock::now(), Clock::duration::zero());
         wait = wait ? std::min(*wait, untilDue) : untilDue;
     }
     // Rounded up, so that a timer is due when the wait ends rather than a moment before.
@@ -295,9 +217,10 @@ void Wait(std::optional<Clock::duration> longest)
             std::chrono::ceil<std::chrono::milliseconds>(*wait).count(), 1 << 30));
     if (!c && !wait)
         return;  // nothing could ever end the wait
-    std::array<pollfd, 2> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
-                                      pollfd{AheadDescriptor(), POLLIN, 0}};
-    const int ready = poll(descriptors.data(), descriptors[1].fd >= 0 ? 2 : 1, timeout);
+    std::array<pollfd, 4> descriptors{pollfd{c ? xcb_get_file_descriptor(c) : -1, POLLIN, 0},
+                                      pollfd{AheadDescriptor(), POLLIN, 0}, pollfd{-1, 0, 0}, pollfd{-1, 0, 0}};
+    const int extra = CompositorDescriptors(&descriptors[2], State().timers.AnyResting(host));
+    const int ready = poll(descriptors.data(), static_cast<nfds_t>(2 + extra), timeout);
     if (c)
         seen = ready < 0 ? Socket::Unknown : descriptors[0].revents ? Socket::Readable : Socket::Quiet;
     if (c && descriptors[0].revents)
@@ -319,7 +242,7 @@ void WaitForWork()
     x11::Wait(std::nullopt);
 }
 
-void NoteAction() noexcept
+void EndTimerRests() noexcept
 {
     x11::Acted();
 }

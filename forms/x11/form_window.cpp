@@ -503,17 +503,13 @@ void FormWindow::EndDrawing() {}
 void FormWindow::StartTimer(std::uintptr_t id, std::uint32_t milliseconds)
 {
     Acted();
-    const Clock::time_point now = Clock::now();
-    const Clock::duration interval = std::chrono::milliseconds(milliseconds);
-    window_->timers.push_back({id, interval, now, now + interval, std::nullopt});
+    State().timers.Start(window_->handle, id, std::chrono::milliseconds(milliseconds), Clock::now().time_since_epoch());
 }
 
 void FormWindow::StopTimer(std::uintptr_t id) noexcept
 {
     Acted();
-    auto& timers = window_->timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [id](const TimerSlot& slot) { return slot.id == id; }),
-                 timers.end());
+    State().timers.Stop(window_->handle, id);
 }
 
 void Dispatch(WindowRecord& window, const xcb_generic_event_t& event)

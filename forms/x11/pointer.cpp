@@ -1,7 +1,7 @@
 // The pointer: where it is and where the windows lie, from as few questions to the server as
 // will do (one QueryPointer on a window answers both: the pointer on the root and in the window,
 // hence the window's corner); and XInput 2's raw events, which tell when a resting pointer moves.
-#include "backend.h"
+#include "question_ahead.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -17,6 +17,8 @@ using Reply = PointerReply;
 bool HasRawInput(xcb_connection_t* c) noexcept
 {
     Backend& b = State();
+    if (!b.allowed.rawInput)
+        return false;
     if (b.rawInputKnown)
         return b.rawInput;
     b.rawInputKnown = true;
@@ -117,25 +119,23 @@ Reply& Record(const xcb_query_pointer_reply_t* reply, xcb_window_t target, bool 
     return *b.lastPointer;
 }
 
-// The answer asked ahead, once it has come. Asked on another connection, it is not known to
-// come after the raw events were selected, so it never rests on them.
-bool TakeAhead(bool wait)
+// An answer asked ahead. Asked on another connection, it is not known to come after the raw
+// events were selected, so it never rests on them.
+const Reply* RecordAhead(const std::optional<AheadAnswer>& answer)
 {
-    std::optional<AheadAnswer> answer = TakeAnswerAhead(wait);
     if (!answer)
-        return false;
-    Record(answer->reply.get(), answer->window, false).askedAhead = true;
-    return true;
+        return nullptr;
+    Reply& reply = Record(answer->reply.get(), answer->window, false);
+    reply.askedAhead = true;
+    return &reply;
 }
 
 const Reply& Ask(xcb_connection_t* c, const WindowRecord* window)
 {
     Backend& b = State();
     xcb_window_t target = window ? window->id : Root();
-    // A question held for this tick is answered by now, or about to be.
-    const std::optional<Clock::time_point> due = AheadDue();
-    if (due && *due <= Clock::now() && TakeAhead(true) && b.lastPointer->window == target)
-        return *b.lastPointer;
+    if (const Reply* ahead = RecordAhead(TakeDueAnswer()); ahead && ahead->window == target)
+        return *ahead;
     auto reply = PointerIn(c, target);
     if (reply.error == XCB_WINDOW && window) {
         // The window has gone under us: the root still knows where the pointer is.
@@ -189,7 +189,7 @@ void BeginPass(bool quiet) noexcept
     Backend& b = State();
     ++b.pass;
     b.quietPass = quiet;
-    TakeAhead(false);
+    RecordAhead(TakeArrivedAnswer());
 }
 
 bool HeardByPointer(const xcb_generic_event_t& event) noexcept
@@ -206,9 +206,7 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
             State().lastPointer.reset();
         // While it moves, every tick asks anyway: a raw event each few milliseconds would only
         // wake the loop for nothing. Found resting again, it is listened for again.
-        if (State().listening)
-            if (xcb_connection_t* c = OpenedConnection())
-                SelectRawEvents(c, false);
+        StopListening();
         return true;
     case XCB_CONFIGURE_NOTIFY:
     case XCB_GRAVITY_NOTIFY:
@@ -225,6 +223,13 @@ bool HeardByPointer(const xcb_generic_event_t& event) noexcept
 void ForgetWindowPlaces() noexcept
 {
     State().lastPointer.reset();
+}
+
+void StopListening() noexcept
+{
+    if (State().listening)
+        if (xcb_connection_t* c = OpenedConnection())
+            SelectRawEvents(c, false);
 }
 
 bool HearButtonReleases(bool on) noexcept
@@ -246,7 +251,9 @@ namespace forms::platform {
 
 Point PointerPosition()
 {
-    ++x11::State().pointerReads;
+    x11::State().timers.NotePointerRead();
+    if (const auto pushed = x11::PushedPointer())
+        return x11::Mapping().ToProgram(*pushed);
     return x11::Mapping().ToProgram(x11::ServerPointer(x11::Connection()));
 }
 

@@ -1,9 +1,7 @@
-// The pointer asked a tick ahead, on a second connection whose requests the server holds until
-// the tick is due (SYNC's Await on its SERVERTIME counter). The answer is made when the tick
-// comes, as fresh as a question asked then, and its arrival is what wakes the loop: one wake-up
-// a moving tick instead of the timer's and then the reply's. The second connection keeps the
-// held question from holding back anything the program sends meanwhile.
-#include "backend.h"
+// The pointer asked a tick ahead (question_ahead.h): one wake-up a moving tick instead of the
+// timer's and then the reply's. The question is alone on its connection, so that nothing the
+// program sends meanwhile waits behind it.
+#include "question_ahead.h"
 
 #include <cstring>
 #include <string_view>
@@ -43,6 +41,8 @@ xcb_sync_counter_t FindServerTime(const xcb_sync_list_system_counters_reply_t& r
 xcb_connection_t* Opened() noexcept
 {
     Backend& b = State();
+    if (!b.allowed.questionAhead)
+        return nullptr;
     if (b.ahead.connection || b.ahead.unavailable)
         return b.ahead.connection.get();
     b.ahead.unavailable = true;
@@ -62,7 +62,7 @@ xcb_connection_t* Opened() noexcept
     b.ahead.serverTime = FindServerTime(*counters);
     if (b.ahead.serverTime == XCB_NONE)
         return nullptr;
-    // A counter of the program's own that lets a held question go early, made before any
+    // A counter of the program's own that lets a question that awaits go early, made before any
     // question names it.
     xcb_connection_t* own = b.connection.get();
     if (!Answer<xcb_sync_initialize_reply_t>(own, xcb_sync_initialize(own, 3, 1)))
@@ -75,21 +75,23 @@ xcb_connection_t* Opened() noexcept
     return b.ahead.connection.get();
 }
 
-// The held question is let go and its answer dropped: a tick before its due wants one.
+// The question awaiting is let go and its answer dropped. The counter is raised at once: the
+// next question on the second connection waits behind this one until the server has seen it.
 void Release() noexcept
 {
     Backend& b = State();
     xcb_sync_change_counter(b.connection.get(), b.ahead.release, {0, 1});
+    xcb_flush(b.connection.get());
     ++b.ahead.releases;
-    xcb_discard_reply(b.ahead.connection.get(), b.ahead.pending->sequence);
-    b.ahead.pending.reset();
+    xcb_discard_reply(b.ahead.connection.get(), b.ahead.awaiting->sequence);
+    b.ahead.awaiting.reset();
 }
 
 void CloseForGood() noexcept
 {
     Backend& b = State();
     b.ahead.connection.reset();
-    b.ahead.pending.reset();
+    b.ahead.awaiting.reset();
     b.ahead.unavailable = true;
 }
 
@@ -98,12 +100,12 @@ void CloseForGood() noexcept
 void AskAhead(xcb_window_t window, Clock::time_point due) noexcept
 {
     Backend& b = State();
-    if (b.ahead.pending && b.ahead.pending->due <= due)
+    if (b.ahead.awaiting && b.ahead.awaiting->due <= due)
         return;
     xcb_connection_t* c = Opened();
     if (!c)
         return;
-    if (b.ahead.pending)
+    if (b.ahead.awaiting)
         Release();
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(due - Clock::now(), Clock::duration::zero()));
     const auto delay = static_cast<std::uint32_t>(std::min<std::chrono::milliseconds::rep>((wait + Margin).count(), 1 << 30));
@@ -115,51 +117,82 @@ void AskAhead(xcb_window_t window, Clock::time_point due) noexcept
         {{b.ahead.release, XCB_SYNC_VALUETYPE_ABSOLUTE, {0, b.ahead.releases + 1}, XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON},
          Never}};
     xcb_sync_await(c, 2, conditions);
-    b.ahead.pending = AheadQuestion::Pending{xcb_query_pointer(c, window).sequence, window, due};
+    b.ahead.awaiting = AheadQuestion::Question{xcb_query_pointer(c, window).sequence, window, due};
 }
 
 void FlushAhead() noexcept
 {
     Backend& b = State();
-    if (b.ahead.pending && xcb_flush(b.ahead.connection.get()) <= 0)
+    if (b.ahead.awaiting && xcb_flush(b.ahead.connection.get()) <= 0)
         CloseForGood();
 }
 
 int AheadDescriptor() noexcept
 {
     const Backend& b = State();
-    return b.ahead.pending ? xcb_get_file_descriptor(b.ahead.connection.get()) : -1;
+    return b.ahead.awaiting ? xcb_get_file_descriptor(b.ahead.connection.get()) : -1;
 }
 
-std::optional<Clock::time_point> AheadDue() noexcept
+Clock::time_point WaitEnd(Clock::time_point due) noexcept
 {
-    const auto& pending = State().ahead.pending;
-    return pending ? std::optional(pending->due) : std::nullopt;
+    const auto& awaiting = State().ahead.awaiting;
+    return awaiting && awaiting->due == due ? due + AheadPatience : due;
 }
 
-std::optional<AheadAnswer> TakeAnswerAhead(bool wait) noexcept
+namespace {
+
+// The answer, if it has come or, with `wait`, once it comes; then nothing awaits. Nothing while
+// the server keeps it back, or when the question failed.
+std::optional<AheadAnswer> TakeAnswer(bool wait) noexcept
 {
     Backend& b = State();
-    if (!b.ahead.pending)
+    if (!b.ahead.awaiting)
         return std::nullopt;
     xcb_connection_t* c = b.ahead.connection.get();
-    const AheadQuestion::Pending pending = *b.ahead.pending;
+    const AheadQuestion::Question question = *b.ahead.awaiting;
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (wait) {
-        reply = xcb_wait_for_reply(c, pending.sequence, &error);
-    } else if (xcb_poll_for_reply(c, pending.sequence, &reply, &error) == 0) {
+        reply = xcb_wait_for_reply(c, question.sequence, &error);
+    } else if (xcb_poll_for_reply(c, question.sequence, &reply, &error) == 0) {
         if (xcb_connection_has_error(c))
             CloseForGood();
-        return std::nullopt;  // still held, or on its way
+        return std::nullopt;  // still kept back, or on its way
     }
     NoteError(error);  // BadWindow: the window went meanwhile
-    b.ahead.pending.reset();
+    b.ahead.awaiting.reset();
     if (xcb_connection_has_error(c))
         CloseForGood();
     if (!reply)
         return std::nullopt;  // the window went meanwhile
-    return AheadAnswer{Owned<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t*>(reply)), pending.window};
+    return AheadAnswer{Owned<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t*>(reply)), question.window};
+}
+
+} // namespace
+
+std::optional<AheadAnswer> TakeArrivedAnswer() noexcept
+{
+    return TakeAnswer(false);
+}
+
+std::optional<AheadAnswer> TakeDueAnswer() noexcept
+{
+    const auto& awaiting = State().ahead.awaiting;
+    if (!awaiting || awaiting->due > Clock::now())
+        return std::nullopt;
+    return TakeAnswer(true);
+}
+
+bool AnsweredAheadThisPass() noexcept
+{
+    const Backend& b = State();
+    return b.lastPointer && b.lastPointer->askedAhead && b.lastPointer->pass == b.pass;
+}
+
+void LetAheadGo() noexcept
+{
+    if (State().ahead.awaiting)
+        Release();
 }
 
 } // namespace forms::x11

@@ -117,6 +117,7 @@ void EndIfDisconnected(xcb_connection_t* c) noexcept
     if (!xcb_connection_has_error(c))
         return;
     platform::Complain("lost the connection to the X display " + State().displayName);
+    EndCompositorPointer();
     std::_Exit(platform::ExitStatus());
 }
 
@@ -130,6 +131,7 @@ void Exit() noexcept
     // not read yet.
     if (xcb_connection_t* connection = x11::OpenedConnection())
         x11::Sync(connection);
+    x11::EndCompositorPointer();
     std::_Exit(ExitStatus());
 }
 

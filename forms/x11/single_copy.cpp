@@ -97,8 +97,8 @@ xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t mark)
         // Any other event is the loop's, kept for it. Before any window of the program's is made,
         // nothing is selected that could send a second one meanwhile.
         Backend& b = State();
-        if (!b.held)
-            b.held = std::move(event);
+        if (!b.peeked)
+            b.peeked = std::move(event);
     }
 }
 

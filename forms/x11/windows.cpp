@@ -174,7 +174,7 @@ void WindowRecord::TakeDown() noexcept
     live = false;
     Backend& b = State();
     b.windows.erase(std::remove(b.windows.begin(), b.windows.end(), this), b.windows.end());
-    timers.clear();
+    b.timers.StopAll(handle);
     xcb_free_gc(b.connection.get(), gc);
     xcb_destroy_window(b.connection.get(), id);
     // Gone from the screen now, as a destroyed window is on Windows: not when the loop next

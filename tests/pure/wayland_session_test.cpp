@@ -39,3 +39,33 @@ TEST(WaylandNotice, IsOneLineThatNamesTheWayOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WaylandNotice, SaysPerDesktopWhatIsMissingAndHowToGetIt)
+{
+    using forms::PointerSource;
+    const struct {
+        PointerSource source;
+        const char* names;
+    } cases[] = {
+        {PointerSource::XWaylandOnly, "only while it is over an X window"},
+        {PointerSource::KWinScript, "follow the pointer through the compositor"},
+        {PointerSource::ShellExtension, "follow the pointer through the compositor"},
+        {PointerSource::ShellExtensionOff, "gnome-extensions enable glimmerkin@tarvell.net"},
+        {PointerSource::ShellNoExtension, "GNOME Shell extension, which the Debian package installs"},
+    };
+    for (const auto& c : cases) {
+        const auto notice = forms::WaylandNotice("wayland-0", nullptr, c.source);
+        ASSERT_TRUE(notice);
+        EXPECT_NE(notice->find(c.names), std::string_view::npos) << *notice;
+        EXPECT_EQ(notice->find('\n'), std::string_view::npos);
+        EXPECT_FALSE(forms::WaylandNotice(nullptr, "x11", c.source));
+    }
+    EXPECT_NE(forms::ShellExtensionUuid, "");
+    EXPECT_NE(std::string_view(*forms::WaylandNotice("w", nullptr, PointerSource::ShellExtensionOff))
+                  .find(forms::ShellExtensionUuid),
+              std::string_view::npos);
+}
+
+} // namespace

@@ -88,6 +88,20 @@ TEST_F(NullFace, AfterEachTickThePupilsLookAtThePointer)
     }
 }
 
+// The face's tick reads the pointer and its place and draws nothing new while they stand: it
+// rests, and a move ends the rest with a tick at once, not at the next of its 70 ms.
+TEST_F(NullFace, ARestingFaceFollowsAMoveAtOnce)
+{
+    const forms::Point left{0, FaceTop + LeftEye.y}, right{1279, FaceTop + LeftEye.y};
+    null::MovePointer(left);
+    null::Run(1000);
+    ASSERT_EQ(ScreenPixel(face, PupilPixel(LeftEye, left)), Black);
+    null::MovePointer(right);
+    null::Run(1);
+    EXPECT_EQ(ScreenPixel(face, PupilPixel(LeftEye, right)), Black) << "a millisecond after the move";
+    EXPECT_EQ(ScreenPixel(face, PupilPixel(LeftEye, left)), White);
+}
+
 // Counts its ticks, and where the face was at each.
 struct Watch {
     explicit Watch(forms::Form& form) : timer(form, 10, [this, &form] {
@@ -108,7 +122,7 @@ TEST_F(NullFace, ALeftPressDragsItAlongThePointersPathWhileItsTimersTick)
     const Watch watch(face);
     const forms::Point press{FaceLeft + 75, FaceTop + 120};  // the nose
     null::Queue({.at = press, .time = null::Now(),
-                 .held = {{{press.x + 50, press.y + 30}, 100}, {{press.x + 90, press.y + 60}, 100}}});
+                 .dragSteps = {{{press.x + 50, press.y + 30}, 100}, {{press.x + 90, press.y + 60}, 100}}});
     const std::uint64_t start = null::Now();
     forms::DoEvents();
     EXPECT_EQ(null::Now(), start + 200) << "the drag lasts as long as the button is held";
@@ -121,7 +135,7 @@ TEST_F(NullFace, ALeftPressDragsItAlongThePointersPathWhileItsTimersTick)
 
     // The right button drags nothing, nor the left once it is up.
     null::Queue({.at = {r.left + 75, r.top + 120}, .button = forms::RightButton, .time = null::Now(),
-                 .held = {{{0, 0}, 100}}});
+                 .dragSteps = {{{0, 0}, 100}}});
     forms::DoEvents();
     ReleaseCapture();
     SendMessageA(face.hWnd(), WM_NCLBUTTONDOWN, HTCAPTION, 0);
@@ -144,7 +158,7 @@ TEST(NullFaceDrag, AFaceEndedByItsTimerDuringTheDragEndsTheDragAndIsNotTouchedAf
         }
     });
     const std::uint64_t start = null::Now();
-    null::Queue({.window = handle, .at = {75, 120}, .time = start, .held = {{{400, 400}, 1000}}});
+    null::Queue({.window = handle, .at = {75, 120}, .time = start, .dragSteps = {{{400, 400}, 1000}}});
     forms::DoEvents();
     EXPECT_EQ(face, nullptr);
     EXPECT_EQ(ticks, 3);

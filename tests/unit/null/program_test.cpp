@@ -41,7 +41,7 @@ forms::Point Nose(forms::Point corner)
     const forms::Timer giveUp(watchdog, 10000, [] { std::_Exit(4); });
     watchdog.hWnd();
     for (const bool second : {false, true})
-        null::Queue({.at = Nose(corner), .second = second, .time = 1000, .held = {}});
+        null::Queue({.at = Nose(corner), .second = second, .time = 1000, .dragSteps = {}});
     std::exit(5 + forms::RunProgram(Main));
 }
 

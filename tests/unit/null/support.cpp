@@ -125,7 +125,7 @@ void Press(forms::Form& form, Button button, Keys keys, int x, int y)
     const auto shift = static_cast<std::int16_t>((keys.shift ? forms::ShiftMask : 0) |
                                                  (keys.control ? forms::CtrlMask : 0) | (keys.alt ? forms::AltMask : 0));
     forms::null::Queue({.window = HandleOf(form), .at = {x, y}, .button = ButtonOf(button), .shift = shift,
-                        .time = forms::null::Now(), .held = {}});
+                        .time = forms::null::Now(), .dragSteps = {}});
     forms::DoEvents();
 }
 
@@ -133,7 +133,7 @@ void DoubleClick(forms::Form& form, Button button, int x, int y)
 {
     for (const bool second : {false, true})
         forms::null::Queue({.window = HandleOf(form), .at = {x, y}, .button = ButtonOf(button), .second = second,
-                            .time = forms::null::Now(), .held = {}});
+                            .time = forms::null::Now(), .dragSteps = {}});
     forms::DoEvents();
 }
 

@@ -1,5 +1,8 @@
-// The real loop's long sleep: a timer that only follows the pointer rests while nothing moves,
-// one that does anything else keeps ticking beside it, and without XInput 2 nothing rests.
+// The real loop's long sleep as X shows it: a timer that only follows the pointer rests on
+// XInput 2's raw events, and a motion or a window moved ends the rest at once. (Without XInput 2
+// every tick asks: pointer_test.cpp; the rules of the rest: tests/pure/timer_schedule_test.cpp
+// and tests/unit/null/rest_test.cpp.)
+// (The rules of the rest: tests/pure/timer_schedule_test.cpp.)
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
 #include "pointer_turn.h"
@@ -20,16 +23,20 @@ void RunLoopFor(milliseconds time)
     forms::platform::DispatchPending();
 }
 
-// A form whose first timer follows the pointer as the face does, and whose second, when asked
-// for, also moves the window where it already is: an action the loop cannot see through.
+// A form whose timer follows the pointer as the face does.
 class Follower : public forms::Form {
 public:
-    explicit Follower(const forms::FormDefinition& d, bool alsoActs)
-        : Form(d), follow(*this, 70, [this] { Follow(); }), act(*this, alsoActs ? 70 : 0, [this] { Act(); })
-    {
-    }
+    explicit Follower(const forms::FormDefinition& d) : Form(d), follow(*this, 70, [this] { Follow(); }) {}
 
-    int follows = 0, acts = 0;
+    int follows = 0;
+
+    // Moves the window where it already is: an action the loop cannot see through.
+    void Act()
+    {
+        RECT place{};
+        GetWindowRect(hWnd(), &place);
+        SetWindowPos(hWnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 
 private:
     void Follow()
@@ -42,75 +49,45 @@ private:
         SetFillColor(Fill);
         Circle(5, 5, 3, Outline);  // the same pixels every time
     }
-    void Act()
-    {
-        ++acts;
-        RECT place{};
-        GetWindowRect(hWnd(), &place);
-        SetWindowPos(hWnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 
     forms::Timer follow;
-    forms::Timer act;
 };
 
-struct IdleCase {
-    const char* what;
-    bool alsoActs, withoutRawInput;
-    int followsAtLeast, followsAtMost, actsAtLeast;
-    int answersWithin;  // ms from a motion to the tick that follows it
-};
-
-class X11Idle : public ::testing::TestWithParam<IdleCase> {};
-
-TEST_P(X11Idle, RestsOnlyWhileNothingCanChange)
+// The program's own loop until the form has ticked once more; how long that took.
+Clock::duration UntilTick(const Follower& form)
 {
-    const IdleCase& c = GetParam();
-    const PointerTurn turn;
-    forms::x11::Backend& backend = forms::x11::State();
-    const bool rawInput = backend.rawInput;
-    if (c.withoutRawInput) {
-        static_cast<void>(forms::x11::Connection());
-        backend.rawInputKnown = true;
-        backend.rawInput = false;
+    const int before = form.follows;
+    const auto start = Clock::now();
+    for (;;) {
+        forms::platform::DispatchPending();
+        if (form.follows != before || Clock::now() - start > milliseconds(1000))
+            return Clock::now() - start;
+        forms::platform::WaitForWork();
     }
-    XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
-    Settle();
-    {
-        const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
-        Follower form(definition, c.alsoActs);
-        ShowAndPaint(form);
-        RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
-        const int follows = form.follows, acts = form.acts;
-        RunLoopFor(milliseconds(1000));
-        EXPECT_GE(form.follows - follows, c.followsAtLeast) << c.what;
-        EXPECT_LE(form.follows - follows, c.followsAtMost) << c.what;
-        EXPECT_GE(form.acts - acts, c.actsAtLeast) << c.what;
-
-        // A motion ends a rest at once; where nothing rests, the next tick answers it.
-        const int before = form.follows;
-        XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
-        XFlush(Server());
-        const auto moved = Clock::now();
-        for (;;) {
-            forms::platform::DispatchPending();
-            if (form.follows != before || Clock::now() - moved > milliseconds(1000))
-                break;
-            forms::platform::WaitForWork();
-        }
-        EXPECT_LT(Clock::now() - moved, milliseconds(c.answersWithin)) << c.what;
-    }
-    backend.rawInput = rawInput;
 }
 
-INSTANTIATE_TEST_SUITE_P(Timers, X11Idle,
-    ::testing::Values(
-        // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
-        IdleCase{"following alone", false, false, 1, 4, 0, 15},
-        // Each action may change what the other reads: both tick on.
-        IdleCase{"beside a timer that acts", true, false, 12, 16, 12, 70 + 30},
-        // No raw events to tell of a move: every tick asks.
-        IdleCase{"without XInput 2", false, true, 12, 16, 0, 70 + 30}),
-    testcases::NameFromWhat());
+TEST(X11Idle, AFollowerRestsOnRawEventsAndAMotionOrAWindowMovedEndsTheRestAtOnce)
+{
+    const PointerTurn turn;
+    XTestFakeMotionEvent(Server(), -1, 900, 700, CurrentTime);
+    Settle();
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
+    Follower form(definition);
+    ShowAndPaint(form);
+    RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
+    const int follows = form.follows;
+    RunLoopFor(milliseconds(1000));
+    // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.
+    EXPECT_GE(form.follows - follows, 1);
+    EXPECT_LE(form.follows - follows, 4);
+
+    // A window moved, even where it was, may change what the tick reads: the rest ends at once,
+    // and begins again after that tick.
+    form.Act();
+    EXPECT_LT(UntilTick(form), milliseconds(15)) << "a window moved";
+    XTestFakeMotionEvent(Server(), -1, 100, 100, CurrentTime);
+    XFlush(Server());
+    EXPECT_LT(UntilTick(form), milliseconds(15)) << "the pointer moved";
+}
 
 } // namespace

@@ -139,7 +139,7 @@ int HoldAQuestionWhileTheServerGoes(pid_t server)
         RunUntilTick(form);
     forms::platform::DispatchPending();
     forms::platform::Flush();
-    if (!forms::x11::State().ahead.pending) {
+    if (!forms::x11::State().ahead.awaiting) {
         std::fprintf(stderr, "no question held\n");
         return 4;
     }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "forms/x11/backend.h"
+#include "forms/x11/question_ahead.h"
+#include "support.h"
 #include "test_connection.h"
 
 #include <chrono>
@@ -161,6 +163,22 @@ TEST_F(X11Pointer, ARestingPointerIsNotAskedForAndOneMovedIsFoundInTheNextTick)
     }
 }
 
+// Without XInput 2 nothing would tell of the pointer moving: it is never taken to rest, and
+// every tick asks (so no timer rests either: the schedule rests only what the backend hears).
+TEST_F(X11Pointer, WithoutXInput2EveryTickAsks)
+{
+    const x11test::FeaturesAllowed features({.rawInput = false});
+    MovePointer(20, 30);
+    RECT rect{};
+    POINT pointer{};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(Tick(form->hWnd(), rect, pointer), 1u) << "tick " << i << " of a still pointer";
+        EXPECT_EQ(pointer.x, 20);
+        EXPECT_FALSE(forms::x11::State().listening);
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
 TEST_F(X11Pointer, AWarpedPointerIsFoundWithinHalfASecond)
 {
     MovePointer(50, 60);
@@ -192,9 +210,8 @@ TEST_F(X11Pointer, ATimersTicksAskOftenEnoughToSeeAWarpWithinHalfASecond)
     std::vector<int> questions;  // the ticks that asked, then or ahead
     const forms::Timer timer(*form, Interval.count(), [&] {
         ++ticks;
-        const forms::x11::Backend& backend = forms::x11::State();
         const bool asked = x11test::ProgramRequestsOf([&] { GetCursorPos(&seen); }) > 0;
-        if (asked || (backend.lastPointer->askedAhead && backend.lastPointer->pass == backend.pass))
+        if (asked || forms::x11::AnsweredAheadThisPass())
             questions.push_back(ticks);
     });
     const auto runUntil = [](const std::function<bool()>& done) {

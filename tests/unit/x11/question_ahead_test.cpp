@@ -2,11 +2,13 @@
 // loop wakes once a tick for it; where the server cannot hold a question, each tick asks.
 #include "forms/platform/events.h"
 #include "forms/x11/backend.h"
+#include "forms/x11/question_ahead.h"
 #include "pointer_turn.h"
 #include "support.h"
 
 #include <X11/extensions/XTest.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -62,32 +64,17 @@ long VoluntarySwitches()
 
 struct AheadCase {
     const char* what;
-    bool serverHolds;  // else the backend is told that the server cannot hold a question
+    bool serverHolds;  // else the backend sees a server without SYNC
 };
 
-class X11QuestionAhead : public ::testing::TestWithParam<AheadCase> {
-protected:
-    void SetUp() override
-    {
-        static_cast<void>(forms::x11::Connection());
-        saved_ = backend_.ahead.unavailable;
-        if (!GetParam().serverHolds) {
-            backend_.ahead.connection.reset();
-            backend_.ahead.pending.reset();
-            backend_.ahead.unavailable = true;
-        }
-    }
-    void TearDown() override { backend_.ahead.unavailable = saved_; }
-
-    forms::x11::Backend& backend_ = forms::x11::State();
-    bool saved_ = false;
-};
+class X11QuestionAhead : public ::testing::TestWithParam<AheadCase> {};
 
 // The pointer moved 60 ms after a tick, before the next is due: the next tick sees it there.
 // An answer made when the question is sent, not when the tick comes, would be a tick late.
 TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
 {
     const PointerTurn turn;
+    const FeaturesAllowed features({.questionAhead = GetParam().serverHolds});
     MoveTo(700, 500);
     const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
     Follower form(definition);
@@ -99,8 +86,14 @@ TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
     };
     ShowAndPaint(form);
     RunUntilTick(form);
-    for (int step = 1; step <= 5; ++step) {
+    // Steps that a busy machine lets the next tick come before the motion prove nothing: they are
+    // tried again, a few times.
+    constexpr int Wanted = 5, Floor = 3;
+    int checked = 0;
+    bool askedAhead = false;
+    for (int step = 1; step <= 2 * Wanted && checked < Wanted; ++step) {
         RunUntilTick(form);
+        askedAhead = askedAhead || forms::x11::AheadDescriptor() >= 0;
         const auto ticked = Clock::now();
         std::this_thread::sleep_until(ticked + milliseconds(60));
         const POINT moved{700 + 37 * step, 500 - 23 * step};
@@ -108,12 +101,14 @@ TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
         const bool inTime = Clock::now() < ticked + milliseconds(68);
         RunUntilTick(form);
         if (!inTime)
-            continue;  // a busy machine let the next tick come before the motion
+            continue;
+        ++checked;
         ASSERT_FALSE(form.seen.empty());
         EXPECT_EQ(form.seen.back().x, moved.x) << GetParam().what << ", step " << step;
         EXPECT_EQ(form.seen.back().y, moved.y) << GetParam().what << ", step " << step;
     }
-    EXPECT_EQ(backend_.ahead.connection != nullptr, GetParam().serverHolds) << GetParam().what;
+    EXPECT_GE(checked, Floor) << GetParam().what << ": too few steps came in time to be checked";
+    EXPECT_EQ(askedAhead, GetParam().serverHolds) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, X11QuestionAhead,
@@ -144,6 +139,76 @@ TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
     const double perTick = static_cast<double>(VoluntarySwitches() - before) / Ticks;
     EXPECT_LE(perTick, 1.5) << "wake-ups a tick";
     EXPECT_NE(forms::x11::State().ahead.connection, nullptr);
+}
+
+long ThreadSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// A server busy with another client answers late: the loop still wakes once for the tick, on
+// the answer, not at the tick and then again on the answer that the tick waits for. Another
+// client's grab holds the answer back, as a busy server does.
+TEST(X11QuestionAheadWakeUps, AnAnswerComingLateWakesTheLoopOnce)
+{
+    const PointerTurn turn;
+    MoveTo(600, 400);
+    const forms::FormDefinition definition = Definition(12, 10, 300, 200);
+    Follower form(definition);
+    form.afterTick = [&form] {
+        const int step = static_cast<int>(form.seen.size() % 40);
+        XTestFakeMotionEvent(Server(), -1, 600 + 5 * step, 400 + 3 * step, CurrentTime);
+        XFlush(Server());
+    };
+    ShowAndPaint(form);
+    for (int i = 0; i < 3; ++i)
+        RunUntilTick(form);
+    constexpr int Ticks = 5;
+    long switches = 0;
+    for (int i = 0; i < Ticks; ++i) {
+        RunUntilTick(form);
+        const auto ticked = Clock::now();
+        std::thread busy([ticked] {
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                return;
+            std::this_thread::sleep_until(ticked + milliseconds(50));
+            XGrabServer(other);
+            XSync(other, False);
+            std::this_thread::sleep_until(ticked + milliseconds(110));  // 40 ms after the tick is due
+            XUngrabServer(other);
+            XCloseDisplay(other);
+        });
+        const long before = ThreadSwitches();
+        RunUntilTick(form);
+        switches += ThreadSwitches() - before;
+        busy.join();
+    }
+    EXPECT_LE(static_cast<double>(switches) / Ticks, 1.5) << "wake-ups a late tick";
+}
+
+// A question asked for later, then one for sooner: the first is let go, and the second, which
+// waits behind it on the same connection, comes when it is due even when taken at once. Were
+// the release left in the program's buffer, the second would come only with the first's due.
+TEST(X11QuestionAheadRelease, AQuestionLetGoDoesNotHoldBackTheNextTakenAtOnce)
+{
+    namespace x11 = forms::x11;
+    const xcb_window_t root = x11::Root();
+    x11::AskAhead(root, x11::Clock::now() + milliseconds(2000));
+    ASSERT_GE(x11::AheadDescriptor(), 0) << "the server holds questions back";
+    x11::FlushAhead();
+    const auto asked = Clock::now();
+    x11::AskAhead(root, asked + milliseconds(20));
+    x11::FlushAhead();
+    std::this_thread::sleep_until(asked + milliseconds(20));
+    const std::optional<x11::AheadAnswer> answer = x11::TakeDueAnswer();
+    const auto took = Clock::now() - asked;
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->window, root);
+    EXPECT_LT(took, milliseconds(1000));
+    EXPECT_GE(took, milliseconds(20));
 }
 
 } // namespace

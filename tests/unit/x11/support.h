@@ -74,6 +74,19 @@ inline bool Has(const std::vector<unsigned long>& items, const char* atomName)
     return std::find(items.begin(), items.end(), atom) != items.end();
 }
 
+// The backend as on a server without the extensions that `allowed` leaves out, while this lives.
+class FeaturesAllowed {
+public:
+    explicit FeaturesAllowed(forms::x11::Features allowed)
+    {
+        static_cast<void>(forms::x11::Connection());
+        forms::x11::AllowFeatures(allowed);
+    }
+    ~FeaturesAllowed() { forms::x11::AllowFeatures({}); }
+    FeaturesAllowed(const FeaturesAllowed&) = delete;
+    FeaturesAllowed& operator=(const FeaturesAllowed&) = delete;
+};
+
 using ::ScopedVariable;
 
 // An Xvfb of the test's own, with these arguments besides, for a case that runs in a process of

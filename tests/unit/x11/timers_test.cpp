@@ -1,37 +1,11 @@
-// Timers, End and the connection to the display.
+// End and the connection to the display. (When timers tick: tests/pure/timer_schedule_test.cpp.)
 #include "support.h"
 
 namespace {
 
 using namespace x11test;
 
-// ---- Timers and the end ----
-
-// Ticks fall on whole intervals from the start: a slow handler neither pushes the later ticks
-// back nor, once it has missed some, brings a burst of them.
-TEST(X11Timer, TicksKeepToTheirStartWithoutCatchingUp)
-{
-    const struct {
-        int interval, handlerTakes, expectedAtLeast, expectedAtMost;
-    } cases[] = {{40, 25, 16, 21}, {50, 70, 5, 9}};
-    for (const auto& c : cases) {
-        const forms::FormDefinition d = Definition(5, 4);
-        forms::Form form(d);
-        int ticks = 0;
-        forms::Timer timer(form, static_cast<std::uint32_t>(c.interval), [&] {
-            ++ticks;
-            std::this_thread::sleep_for(milliseconds(c.handlerTakes));
-        });
-        form.hWnd();
-        const auto end = Clock::now() + milliseconds(800);
-        while (Clock::now() < end) {
-            forms::DoEvents();
-            std::this_thread::sleep_for(milliseconds(1));
-        }
-        EXPECT_GE(ticks, c.expectedAtLeast) << c.interval << " / " << c.handlerTakes;
-        EXPECT_LE(ticks, c.expectedAtMost) << c.interval << " / " << c.handlerTakes;
-    }
-}
+// ---- The end ----
 
 TEST(X11EndDeathTest, EndCarriesOutWhatWasAskedAndEndsAtOnce)
 {
