@@ -14,7 +14,7 @@ foreach(file IN ITEMS GLIMMERKIN_SIGN_PKCS12 GLIMMERKIN_SIGN_PASSWORD_FILE)
 endforeach()
 find_program(OSSLSIGNCODE osslsigncode)
 if(NOT OSSLSIGNCODE)
-  message(FATAL_ERROR "Signing needs osslsigncode (Debian's osslsigncode; tools/install-deps package)")
+  message(FATAL_ERROR "Signing needs osslsigncode (Debian's osslsigncode; tools/install-deps package-windows)")
 endif()
 
 set(GLIMMERKIN_SIGN_COMMAND ${CMAKE_COMMAND} -DOSSLSIGNCODE=${OSSLSIGNCODE} -DPKCS12=${GLIMMERKIN_SIGN_PKCS12}
