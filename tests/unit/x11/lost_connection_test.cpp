@@ -82,7 +82,7 @@ private:
 class Follower : public forms::Form {
 public:
     explicit Follower(const forms::FormDefinition& definition)
-        : Form(definition), follow_(*this, 70, [this] {
+        : Form(definition), follow_(*this, 25, [this] {
               GetCursorPos(&pointer);
               ++ticks;
           })
