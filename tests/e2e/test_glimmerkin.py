@@ -12,12 +12,14 @@ docs/screenshot.png."""
 
 import contextlib
 import fcntl
+import json
 import math
 import os
 import pwd
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -1067,33 +1069,38 @@ class StartUp(Desktop):
         self.assertEqual(proc.returncode, 1, g.log())
         self.assertIn(f'cannot open the X display :{number}: the server refused the connection', g.log())
 
-    def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
-        def read_only_folder(g, base, env):
-            # The position then goes to the user's own folder: make that one unwritable too, to
+    def cannot_keep(self, name, g, base, env):
+        """Makes the position impossible to keep; what stderr will give as why, and the file."""
+        if name in ('a read-only folder', 'a folder that cannot be made'):
+            # The position then goes to the user's own folder: make that one impossible too, to
             # its owner as well, who is the user when the tests do not run as root.
             g.folder.chmod(0o555)
-            config = base / 'config'
-            config.mkdir(mode=0o555)
+            if name == 'a read-only folder':
+                config = base / 'config'
+                config.mkdir(mode=0o555)
+                unmade, why = config / 'glimmerkin', 'Permission denied'
+            else:
+                config = Path('/proc/self/nope')
+                unmade, why = config, 'No such file or directory'
             env['XDG_CONFIG_HOME'] = str(config)
-            return 'No such file or directory', config / 'glimmerkin' / g.ini.name
-
-        def read_only_file(g, base, env):
+            return f'cannot make the folder {unmade}: {why}', config / 'glimmerkin' / g.ini.name
+        if name == 'a read-only file':
             # Written back as "4500" and "6000": a change to make.
             g.ini.write_bytes(ini_text('Top=4500.0', 'Left=6000.0').encode())
             os.chown(g.ini, ORDINARY, ORDINARY)
             g.ini.chmod(0o444)
             return 'Permission denied', g.ini
+        os.mkfifo(g.ini)
+        return 'not a regular file', g.ini
 
-        def fifo(g, base, env):
-            os.mkfifo(g.ini)
-            return 'not a regular file', g.ini
-
-        for name, setting in [('a read-only folder', read_only_folder),
-                              ('a read-only file', read_only_file), ('a FIFO', fifo)]:
+    def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
+        """In one line, and with no session bus at all: stderr alone."""
+        for name in ('a read-only folder', 'a folder that cannot be made', 'a read-only file', 'a FIFO'):
             with self.subTest(name):
                 base, runtime, tmp, env = self.places()
+                env['DBUS_SESSION_BUS_ADDRESS'] = f'unix:path={base}/no-bus'
                 g = self.program()
-                reason, target = setting(g, base, env)
+                reason, target = self.cannot_keep(name, g, base, env)
                 before = g.ini.read_bytes() if g.ini.is_file() else None
                 g.start(env=env, ordinary_user=True)
                 g.wait_window(timeout=20)
@@ -1103,12 +1110,48 @@ class StartUp(Desktop):
                 except Exception:
                     self.fail('still running 5 s after the double-click: ' + g.log())
                 self.assertEqual(g.procs[0].returncode, 1, g.log())
-                self.assertIn(f'cannot write {target}: {reason}', g.log())
-                self.assertEqual(g.log().count(f'cannot write {target}'), 1, 'said more than once')
-                if name == 'a read-only folder':
-                    self.assertIn(f'cannot make the folder {target.parent}: Permission denied', g.log())
+                self.assertEqual(g.log(), f'{g.exe.name}: cannot write {target}: {reason}')
                 self.assertEqual(g.ini.read_bytes() if g.ini.is_file() else None, before)
                 g.folder.chmod(0o755)
+
+    def test_a_position_that_cannot_be_kept_is_shown_as_a_desktop_notification(self):
+        base, runtime, tmp, env = self.places()
+        (base / 'bus.conf').write_text(
+            '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+            ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+            f'<busconfig><type>session</type><listen>unix:path={base}/bus</listen>'
+            '<auth>EXTERNAL</auth><policy context="default"><allow user="*"/>'
+            '<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>'
+            '</policy></busconfig>\n')
+        bus = subprocess.Popen(['dbus-daemon', f'--config-file={base}/bus.conf', '--nofork',
+                                '--print-address=1'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        self.addCleanup(bus.wait, 10)
+        self.addCleanup(bus.terminate)
+        address = bus.stdout.readline().strip()
+        self.assertTrue(address, 'no dbus-daemon started')
+        server = subprocess.Popen([sys.executable, str(Path(__file__).parent / 'notification_server.py')],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address),
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        self.assertEqual(server.stdout.readline().strip(), 'ready')
+        env['DBUS_SESSION_BUS_ADDRESS'] = address
+        g = self.program()
+        reason, target = self.cannot_keep('a read-only folder', g, base, env)
+        g.start(env=env, ordinary_user=True)
+        g.wait_window(timeout=20)
+        self.double_click(g)
+        g.procs[0].wait(5)
+        self.assertEqual(g.procs[0].returncode, 1, g.log())
+        line = f'cannot write {target}: {reason}'
+        self.assertEqual(g.log(), f'{g.exe.name}: {line}')
+        server.terminate()
+        said = [json.loads(text) for text in server.stdout.read().splitlines()]
+        self.assertEqual(said, [{'app_name': "Tarvell's Glimmerkin", 'replaces_id': 0, 'app_icon': '',
+                                 'summary': "The face's place could not be saved", 'body': line,
+                                 'actions': [], 'expire_timeout': -1}])
+        g.folder.chmod(0o755)
 
     @unittest.skipUnless(ROOT_USER, 'the other user is made only by root')
     def test_another_users_link_in_a_shared_folder_is_neither_read_nor_written_through(self):
