@@ -28,7 +28,8 @@ import unittest
 from pathlib import Path
 
 from PIL import Image
-from Xlib import X, Xatom, Xutil
+from Xlib import X, XK, Xatom, Xutil
+from Xlib.ext import xtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness import mounts, wine  # noqa: E402
@@ -1233,6 +1234,55 @@ class StartUp(Desktop):
         with open(os.open('glimmerkin.ini', os.O_RDONLY, dir_fd=deep), 'rb') as f:
             self.assertEqual(f.read(), ini)
         self.assertEqual(sorted(os.listdir(deep)), ['glimmerkin', 'glimmerkin.ini'])
+
+
+@unittest.skipIf(NATIVE, 'natively a desktop notification says it: StartUp')
+class FailureShown(Desktop):
+    """The Windows build, which has no stderr to say anything on, shows a position that cannot
+    be kept in a message box."""
+
+    def message_box(self):
+        for w in self.x.windows():
+            with contextlib.suppress(Exception):
+                if (w.get_wm_name() == "Tarvell's Glimmerkin"
+                        and w.get_attributes().map_state == X.IsViewable):
+                    return w
+        return None
+
+    def test_a_position_that_cannot_be_kept_is_shown_until_the_box_is_closed(self):
+        g = Glimmerkin(self.x)
+        self.addCleanup(g.close)
+        g.ini.mkdir()  # a folder where the file should be: no write can make it a file
+        # Wine's trace of message boxes gives their text, which no X window holds.
+        g.start(env={'WINEDEBUG': '+msgbox'})
+        g.wait_window()
+        self.double_click(g)
+        box = poll(self.message_box, 10, 0.1)
+        self.assertIsNotNone(box, 'no message box; output: ' + g.log())
+        # Wine draws the box's text in its own window with no X window of its own to read.
+        stacking = self.x.stacking()
+        self.assertGreater(stacking.index(self.x.top_level_of(box).id),
+                           stacking.index(self.x.top_level_of(g.window).id), 'the box is under the face')
+        time.sleep(1)
+        self.assertTrue(g.running(), 'it ended without waiting for the box to be closed')
+        self.x.d.set_input_focus(box, X.RevertToParent, X.CurrentTime)
+        self.x.d.sync()
+        hand = self.x.screen_display
+        return_key = hand.keysym_to_keycode(XK.XK_Return)
+        for event in (X.KeyPress, X.KeyRelease):
+            xtest.fake_input(hand, event, return_key)
+        hand.sync()
+        try:
+            g.procs[0].wait(10)
+        except Exception:
+            self.fail('still running 10 s after the box was closed: ' + g.log())
+        self.assertEqual(g.procs[0].returncode, 0, g.log())
+        self.assertTrue(g.ini.is_dir())
+        trace = (g.folder.parent / f'{g.folder.name}-logs' / 'run0.log').read_text(errors='replace')
+        windows_path = 'Z:' + str(g.ini).replace('/', '\\\\')  # as Wine's trace escapes it
+        shown = [line for line in trace.splitlines() if 'MSGBOX_OnInit' in line]
+        self.assertEqual(len(shown), 1, trace[-2000:])
+        self.assertTrue(shown[0].endswith(f'L"cannot write {windows_path}: Access denied"'), shown[0])
 
 
 def x_socket_answers(number):
