@@ -16,6 +16,7 @@ import json
 import math
 import os
 import pwd
+import select
 import shutil
 import socket
 import struct
@@ -1138,21 +1139,28 @@ class StartUp(Desktop):
         self.addCleanup(server.terminate)
         self.assertEqual(server.stdout.readline().strip(), 'ready')
         env['DBUS_SESSION_BUS_ADDRESS'] = address
-        g = self.program()
-        reason, target = self.cannot_keep('a read-only folder', g, base, env)
-        g.start(env=env, ordinary_user=True)
-        g.wait_window(timeout=20)
-        self.double_click(g)
-        g.procs[0].wait(5)
-        self.assertEqual(g.procs[0].returncode, 1, g.log())
-        line = f'cannot write {target}: {reason}'
-        self.assertEqual(g.log(), f'{g.exe.name}: {line}')
+        # A portable copy has no icon that a theme would know; an installed copy names its own.
+        for name, icon in (('a read-only folder', ''), ('a folder that cannot be made', 'glimmerkin')):
+            with self.subTest(name):
+                g = Glimmerkin(self.x, marked=bool(icon))
+                self.addCleanup(g.close)
+                os.chown(g.folder, ORDINARY, ORDINARY)
+                reason, target = self.cannot_keep(name, g, base, env)
+                g.start(env=env, ordinary_user=True)
+                g.wait_window(timeout=20)
+                self.double_click(g)
+                g.procs[0].wait(5)
+                self.assertEqual(g.procs[0].returncode, 1, g.log())
+                line = f'cannot write {target}: {reason}'
+                self.assertEqual(g.log(), f'{g.exe.name}: {line}')
+                self.assertTrue(select.select([server.stdout], [], [], 5)[0], 'no notification came')
+                said = json.loads(server.stdout.readline())
+                self.assertEqual(said, {'app_name': "Tarvell's Glimmerkin", 'replaces_id': 0, 'app_icon': icon,
+                                        'summary': "The face's place could not be saved", 'body': line,
+                                        'actions': [], 'expire_timeout': -1})
+                g.folder.chmod(0o755)
         server.terminate()
-        said = [json.loads(text) for text in server.stdout.read().splitlines()]
-        self.assertEqual(said, [{'app_name': "Tarvell's Glimmerkin", 'replaces_id': 0, 'app_icon': '',
-                                 'summary': "The face's place could not be saved", 'body': line,
-                                 'actions': [], 'expire_timeout': -1}])
-        g.folder.chmod(0o755)
+        self.assertEqual(server.stdout.read(), '', 'shown more than once')
 
     @unittest.skipUnless(ROOT_USER, 'the other user is made only by root')
     def test_another_users_link_in_a_shared_folder_is_neither_read_nor_written_through(self):
