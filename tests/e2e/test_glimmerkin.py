@@ -1096,11 +1096,19 @@ class StartUp(Desktop):
         return 'not a regular file', g.ini
 
     def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
-        """In one line, and with no session bus at all: stderr alone."""
-        for name in ('a read-only folder', 'a folder that cannot be made', 'a read-only file', 'a FIFO'):
+        """In one line, on stderr alone: with no session bus, or one that takes the connection and
+        never answers, which holds the end briefly (sd-bus alone would wait 25 s)."""
+        for name, bus in (('a read-only folder', 'none'), ('a folder that cannot be made', 'silent'),
+                          ('a read-only file', 'silent'), ('a FIFO', 'none')):
             with self.subTest(name):
                 base, runtime, tmp, env = self.places()
-                env['DBUS_SESSION_BUS_ADDRESS'] = f'unix:path={base}/no-bus'
+                env['DBUS_SESSION_BUS_ADDRESS'] = f'unix:path={base}/bus'
+                if bus == 'silent':
+                    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    self.addCleanup(silent.close)
+                    silent.bind(str(base / 'bus'))
+                    (base / 'bus').chmod(0o777)
+                    silent.listen(5)
                 g = self.program()
                 reason, target = self.cannot_keep(name, g, base, env)
                 before = g.ini.read_bytes() if g.ini.is_file() else None
