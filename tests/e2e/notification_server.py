@@ -36,10 +36,11 @@ class Notifications(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)  # noqa: F841 (held while it runs)
+    owned = dbus.service.BusName(NAME, bus, do_not_queue=True)
     Notifications(bus)
     print('ready', flush=True)
     GLib.MainLoop().run()
+    del owned  # held while it runs
 
 
 if __name__ == '__main__':
