@@ -400,6 +400,7 @@ bool MakeSettingsFolder(const std::string& folder)
         if (errno != EEXIST)
             return Unmade(folder, std::strerror(errno));
     } catch (const std::bad_alloc&) {
+        // No room to keep why: the write that follows says what it can.
         posix::TheState().unmadeFolders.Forget();
     }
     return false;
