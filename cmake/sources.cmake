@@ -22,6 +22,7 @@ add_library(pure STATIC
   forms/wayland_session.cpp
   forms/timer_schedule.cpp
   forms/compositor_position.cpp
+  forms/settings_refusal.cpp
 )
 target_include_directories(pure PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pure PRIVATE strict maths_without_errno)

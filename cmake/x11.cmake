@@ -13,7 +13,7 @@ endif()
 target_link_libraries(forms PUBLIC PkgConfig::XCB)
 
 # In a Wayland session the pointer comes over the session bus from the compositor's own shell
-# (forms/dbus/), through sd-bus.
+# (forms/dbus/), through sd-bus; a failure the user can mend is sent as a desktop notification.
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(SYSTEMD IMPORTED_TARGET libsystemd)
 endif()
@@ -21,8 +21,9 @@ if(NOT TARGET PkgConfig::SYSTEMD)
   message(FATAL_ERROR "sd-bus from libsystemd is needed, found through pkg-config: Debian's libsystemd-dev "
     "(tools/install-deps run)")
 endif()
-# Its headers only: libsystemd is loaded in a Wayland session alone (forms/dbus/sd_bus_library.h).
-target_sources(forms PRIVATE forms/dbus/compositor_pointer.cpp forms/dbus/sd_bus_library.cpp)
+# Its headers only: libsystemd is loaded only when the bus is wanted (forms/dbus/sd_bus_library.h).
+target_sources(forms PRIVATE forms/dbus/compositor_pointer.cpp forms/dbus/notification.cpp forms/dbus/session_bus.cpp
+  forms/dbus/sd_bus_library.cpp)
 target_include_directories(forms PUBLIC $<TARGET_PROPERTY:PkgConfig::SYSTEMD,INTERFACE_INCLUDE_DIRECTORIES>)
 # The KWin script that the program hands to KWin: a build finds it beside itself, as a portable copy does.
 configure_file(${PROJECT_SOURCE_DIR}/dist/glimmerkin-pointer.js ${PROJECT_BINARY_DIR}/glimmerkin-pointer.js COPYONLY)

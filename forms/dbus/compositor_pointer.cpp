@@ -1,7 +1,7 @@
 #include "compositor_pointer.h"
+#include "session_bus.h"
 
 
-#include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -135,24 +135,6 @@ PointerSource ShellExtensionState(const SdBus& sd, sd_bus* bus)
     return state == ShellExtensionEnabled ? PointerSource::ShellExtension : PointerSource::ShellExtensionOff;
 }
 
-// Whether the bus has greeted the program within a call's time: one that takes the connection and
-// never answers would hold the first call for sd-bus's own 25 s.
-bool Greeted(const SdBus& sd, sd_bus* bus)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(CallMicroseconds);
-    for (;;) {
-        if (sd.sd_bus_is_ready(bus) > 0)
-            return true;
-        if (sd.sd_bus_process(bus, nullptr) < 0)
-            return false;
-        if (sd.sd_bus_is_ready(bus) > 0)
-            return true;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || sd.sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0)
-            return false;
-    }
-}
-
 bool CallKWin(const SdBus& sd, sd_bus* bus, const char* method, sd_bus_message** reply, const char* types, const char* a = nullptr,
               const char* b = nullptr)
 {
@@ -181,7 +163,7 @@ std::unique_ptr<CompositorPointer> CompositorPointer::Open(const std::string& kw
         }
         sd_bus* bus = p->bus_;
         sd.sd_bus_set_method_call_timeout(bus, CallMicroseconds);
-        if (!Greeted(sd, bus)) {
+        if (!Greeted(sd, bus, CallMicroseconds)) {
             failure = "the session bus does not answer";
             return nullptr;
         }

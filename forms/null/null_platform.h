@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace forms::null {
@@ -71,5 +72,8 @@ std::optional<View> Inspect(std::uintptr_t window);
 void Repaint(std::uintptr_t window);
 // The user closes it, as with the close button of its frame.
 void CloseAsTheUserDoes(std::uintptr_t window);
+
+// The alerts that a screen would have shown, oldest first, since the last Reset.
+const std::vector<std::string>& ShownAlerts() noexcept;
 
 } // namespace forms::null

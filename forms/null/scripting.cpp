@@ -18,6 +18,7 @@ void Reset()
     state.dragSteps.clear();
     state.hearsPointer = true;
     state.lastLook.reset();
+    state.alerts.clear();
     Changed();
     // The program's windows stay, their timers counted from the clock's new start.
     state.timers.RestartAll(Clock());

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace forms::null {
@@ -26,6 +27,7 @@ struct State {
     TimerSchedule timers;
     bool hearsPointer = true;  // its moves: a timer that only follows it may rest
     std::optional<std::uint64_t> lastLook;  // when the program last read the pointer
+    std::vector<std::string> alerts;        // what would have been shown on screen
 };
 
 State& TheState() noexcept;

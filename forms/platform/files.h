@@ -23,8 +23,8 @@ using SettingsEdit = std::function<std::string(std::string_view old)>;
 bool RewriteSettingsFile(const std::string& path, const SettingsEdit& edit);
 
 // Makes a folder for settings files, for the user alone, with links followed as above. False
-// when it is there already or cannot be made, the latter said on stderr; through a link that is
-// not followed, false and nothing said: the write into it says why.
+// when it is there already or cannot be made; nothing is said: the write into it says why, in
+// its one line, with the reason of the uppermost folder that could not be made.
 bool MakeSettingsFolder(const std::string& folder);
 
 } // namespace forms::platform

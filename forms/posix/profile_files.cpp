@@ -301,13 +301,20 @@ bool WriteInPlace(int fd, std::string_view bytes)
            ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
 }
 
-// Said on stderr: the program pays no heed to the result.
+// Said on stderr and shown: the program pays no heed to the result, and the user's place is lost.
 bool Refused(const std::string& path, const std::string& reason) noexcept
 {
     try {
-        platform::Complain("cannot write " + path + ": " + reason);
+        platform::Alert(posix::TheState().unmadeFolders.Refusal(path, reason));
     } catch (...) {
     }
+    return false;
+}
+
+// Said by the write that needed the folder, in its one line.
+bool Unmade(const std::string& folder, const std::string& reason)
+{
+    posix::TheState().unmadeFolders.Failed(folder, reason);
     return false;
 }
 
@@ -354,8 +361,9 @@ bool RewriteSettingsFile(const std::string& file, const SettingsEdit& edit)
         const std::string result = edit(text);
         if (result == text && (load == Load::Read || result.empty()))
             return true;
+        // Named as given, as the folders that could not be made for it are.
         if (missingFolder != 0)
-            return Refused(path, std::strerror(missingFolder));
+            return Refused(file, std::strerror(missingFolder));
         if (load == Load::Read) {
             // As with Windows, a file the user may not write is refused, whatever its folder allows.
             Descriptor fd(openat(folder.Get(), name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
@@ -367,6 +375,7 @@ bool RewriteSettingsFile(const std::string& file, const SettingsEdit& edit)
         }
         if (!ReplaceFile(folder.Get(), name, result, load == Load::Read ? &status : nullptr))
             return Refused(path, std::strerror(errno));
+        posix::TheState().unmadeFolders.Forget();
         return true;
     } catch (const std::bad_alloc&) {
         return Refused(file, "out of memory");
@@ -381,17 +390,18 @@ bool MakeSettingsFolder(const std::string& folder)
         const posix::FollowedPath followed = posix::FollowPath(folder);
         if (!followed.planted.empty())
             return false;
-        if (followed.error != 0) {
-            Complain("cannot make the folder " + Failure(folder, followed.error));
-            return false;
-        }
+        if (followed.error != 0)
+            return Unmade(folder, std::strerror(followed.error));
         const Descriptor parent(OpenFolder(followed.path));
-        if (parent.Get() >= 0 && mkdirat(parent.Get(), NameOf(followed.path).c_str(), 0700) == 0)
+        if (parent.Get() >= 0 && mkdirat(parent.Get(), NameOf(followed.path).c_str(), 0700) == 0) {
+            posix::TheState().unmadeFolders.Forget();
             return true;
+        }
         if (errno != EEXIST)
-            Complain("cannot make the folder " + Failure(folder, errno));
+            return Unmade(folder, std::strerror(errno));
     } catch (const std::bad_alloc&) {
-        Complain("cannot make the folder " + folder + ": out of memory");
+        // No room to keep why: the write that follows says what it can.
+        posix::TheState().unmadeFolders.Forget();
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include "forms/platform/report.h"
+#include "forms/posix/alert.h"
 #include "forms/posix/state.h"
 
 #include <cerrno>
@@ -59,6 +60,16 @@ void Complain(std::string_view text) noexcept
     } catch (...) {
         TheState().lastComplaint.clear();
     }
+}
+
+void Alert(std::string_view text) noexcept
+{
+    if (text == TheState().lastComplaint) {
+        TheState().exitStatus = 1;
+        return;
+    }
+    Complain(text);
+    posix::ShowAlert(text);
 }
 
 int ExitStatus() noexcept

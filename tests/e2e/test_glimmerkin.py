@@ -12,12 +12,15 @@ docs/screenshot.png."""
 
 import contextlib
 import fcntl
+import json
 import math
 import os
 import pwd
+import select
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -26,7 +29,8 @@ import unittest
 from pathlib import Path
 
 from PIL import Image
-from Xlib import X, Xatom, Xutil
+from Xlib import X, XK, Xatom, Xutil
+from Xlib.ext import xtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness import mounts, wine  # noqa: E402
@@ -1067,33 +1071,46 @@ class StartUp(Desktop):
         self.assertEqual(proc.returncode, 1, g.log())
         self.assertIn(f'cannot open the X display :{number}: the server refused the connection', g.log())
 
-    def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
-        def read_only_folder(g, base, env):
-            # The position then goes to the user's own folder: make that one unwritable too, to
+    def cannot_keep(self, name, g, base, env):
+        """Makes the position impossible to keep; what stderr will give as why, and the file."""
+        if name in ('a read-only folder', 'a folder that cannot be made'):
+            # The position then goes to the user's own folder: make that one impossible too, to
             # its owner as well, who is the user when the tests do not run as root.
             g.folder.chmod(0o555)
-            config = base / 'config'
-            config.mkdir(mode=0o555)
+            if name == 'a read-only folder':
+                config = base / 'config'
+                config.mkdir(mode=0o555)
+                unmade, why = config / 'glimmerkin', 'Permission denied'
+            else:
+                config = Path('/proc/self/nope')
+                unmade, why = config, 'No such file or directory'
             env['XDG_CONFIG_HOME'] = str(config)
-            return 'No such file or directory', config / 'glimmerkin' / g.ini.name
-
-        def read_only_file(g, base, env):
+            return f'cannot make the folder {unmade}: {why}', config / 'glimmerkin' / g.ini.name
+        if name == 'a read-only file':
             # Written back as "4500" and "6000": a change to make.
             g.ini.write_bytes(ini_text('Top=4500.0', 'Left=6000.0').encode())
             os.chown(g.ini, ORDINARY, ORDINARY)
             g.ini.chmod(0o444)
             return 'Permission denied', g.ini
+        os.mkfifo(g.ini)
+        return 'not a regular file', g.ini
 
-        def fifo(g, base, env):
-            os.mkfifo(g.ini)
-            return 'not a regular file', g.ini
-
-        for name, setting in [('a read-only folder', read_only_folder),
-                              ('a read-only file', read_only_file), ('a FIFO', fifo)]:
+    def test_a_position_that_cannot_be_kept_ends_the_program_and_says_where(self):
+        """In one line, on stderr alone: with no session bus, or one that takes the connection and
+        never answers, which holds the end briefly (sd-bus alone would wait 25 s)."""
+        for name, bus in (('a read-only folder', 'none'), ('a folder that cannot be made', 'silent'),
+                          ('a read-only file', 'silent'), ('a FIFO', 'none')):
             with self.subTest(name):
                 base, runtime, tmp, env = self.places()
+                env['DBUS_SESSION_BUS_ADDRESS'] = f'unix:path={base}/bus'
+                if bus == 'silent':
+                    silent = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    self.addCleanup(silent.close)
+                    silent.bind(str(base / 'bus'))
+                    (base / 'bus').chmod(0o777)
+                    silent.listen(5)
                 g = self.program()
-                reason, target = setting(g, base, env)
+                reason, target = self.cannot_keep(name, g, base, env)
                 before = g.ini.read_bytes() if g.ini.is_file() else None
                 g.start(env=env, ordinary_user=True)
                 g.wait_window(timeout=20)
@@ -1103,12 +1120,55 @@ class StartUp(Desktop):
                 except Exception:
                     self.fail('still running 5 s after the double-click: ' + g.log())
                 self.assertEqual(g.procs[0].returncode, 1, g.log())
-                self.assertIn(f'cannot write {target}: {reason}', g.log())
-                self.assertEqual(g.log().count(f'cannot write {target}'), 1, 'said more than once')
-                if name == 'a read-only folder':
-                    self.assertIn(f'cannot make the folder {target.parent}: Permission denied', g.log())
+                self.assertEqual(g.log(), f'{g.exe.name}: cannot write {target}: {reason}')
                 self.assertEqual(g.ini.read_bytes() if g.ini.is_file() else None, before)
                 g.folder.chmod(0o755)
+
+    def test_a_position_that_cannot_be_kept_is_shown_as_a_desktop_notification(self):
+        base, runtime, tmp, env = self.places()
+        (base / 'bus.conf').write_text(
+            '<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+            ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+            f'<busconfig><type>session</type><listen>unix:path={base}/bus</listen>'
+            '<auth>EXTERNAL</auth><policy context="default"><allow user="*"/>'
+            '<allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>'
+            '</policy></busconfig>\n')
+        bus = subprocess.Popen(['dbus-daemon', f'--config-file={base}/bus.conf', '--nofork',
+                                '--print-address=1'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        self.addCleanup(bus.wait, 10)
+        self.addCleanup(bus.terminate)
+        address = bus.stdout.readline().strip()
+        self.assertTrue(address, 'no dbus-daemon started')
+        server = subprocess.Popen([sys.executable, str(Path(__file__).parent / 'notification_server.py')],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address),
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(server.wait, 10)
+        self.addCleanup(server.terminate)
+        self.assertEqual(server.stdout.readline().strip(), 'ready')
+        env['DBUS_SESSION_BUS_ADDRESS'] = address
+        # A portable copy has no icon that a theme would know; an installed copy names its own.
+        for name, icon in (('a read-only folder', ''), ('a folder that cannot be made', 'glimmerkin')):
+            with self.subTest(name):
+                g = Glimmerkin(self.x, marked=bool(icon))
+                self.addCleanup(g.close)
+                os.chown(g.folder, ORDINARY, ORDINARY)
+                reason, target = self.cannot_keep(name, g, base, env)
+                g.start(env=env, ordinary_user=True)
+                g.wait_window(timeout=20)
+                self.double_click(g)
+                g.procs[0].wait(5)
+                self.assertEqual(g.procs[0].returncode, 1, g.log())
+                line = f'cannot write {target}: {reason}'
+                self.assertEqual(g.log(), f'{g.exe.name}: {line}')
+                self.assertTrue(select.select([server.stdout], [], [], 5)[0], 'no notification came')
+                said = json.loads(server.stdout.readline())
+                self.assertEqual(said, {'app_name': "Tarvell's Glimmerkin", 'replaces_id': 0, 'app_icon': icon,
+                                        'summary': "The face's place could not be saved", 'body': line,
+                                        'actions': [], 'expire_timeout': -1})
+                g.folder.chmod(0o755)
+        server.terminate()
+        self.assertEqual(server.stdout.read(), '', 'shown more than once')
 
     @unittest.skipUnless(ROOT_USER, 'the other user is made only by root')
     def test_another_users_link_in_a_shared_folder_is_neither_read_nor_written_through(self):
@@ -1190,6 +1250,55 @@ class StartUp(Desktop):
         with open(os.open('glimmerkin.ini', os.O_RDONLY, dir_fd=deep), 'rb') as f:
             self.assertEqual(f.read(), ini)
         self.assertEqual(sorted(os.listdir(deep)), ['glimmerkin', 'glimmerkin.ini'])
+
+
+@unittest.skipIf(NATIVE, 'natively a desktop notification says it: StartUp')
+class FailureShown(Desktop):
+    """The Windows build, which has no stderr to say anything on, shows a position that cannot
+    be kept in a message box."""
+
+    def message_box(self):
+        for w in self.x.windows():
+            with contextlib.suppress(Exception):
+                if (w.get_wm_name() == "Tarvell's Glimmerkin"
+                        and w.get_attributes().map_state == X.IsViewable):
+                    return w
+        return None
+
+    def test_a_position_that_cannot_be_kept_is_shown_until_the_box_is_closed(self):
+        g = Glimmerkin(self.x)
+        self.addCleanup(g.close)
+        g.ini.mkdir()  # a folder where the file should be: no write can make it a file
+        # Wine's trace of message boxes gives their text, which no X window holds.
+        g.start(env={'WINEDEBUG': '+msgbox'})
+        g.wait_window()
+        self.double_click(g)
+        box = poll(self.message_box, 10, 0.1)
+        self.assertIsNotNone(box, 'no message box; output: ' + g.log())
+        # Wine draws the box's text in its own window with no X window of its own to read.
+        stacking = self.x.stacking()
+        self.assertGreater(stacking.index(self.x.top_level_of(box).id),
+                           stacking.index(self.x.top_level_of(g.window).id), 'the box is under the face')
+        time.sleep(1)
+        self.assertTrue(g.running(), 'it ended without waiting for the box to be closed')
+        self.x.d.set_input_focus(box, X.RevertToParent, X.CurrentTime)
+        self.x.d.sync()
+        hand = self.x.screen_display
+        return_key = hand.keysym_to_keycode(XK.XK_Return)
+        for event in (X.KeyPress, X.KeyRelease):
+            xtest.fake_input(hand, event, return_key)
+        hand.sync()
+        try:
+            g.procs[0].wait(10)
+        except Exception:
+            self.fail('still running 10 s after the box was closed: ' + g.log())
+        self.assertEqual(g.procs[0].returncode, 0, g.log())
+        self.assertTrue(g.ini.is_dir())
+        trace = (g.folder.parent / f'{g.folder.name}-logs' / 'run0.log').read_text(errors='replace')
+        windows_path = 'Z:' + str(g.ini).replace('/', '\\\\')  # as Wine's trace escapes it
+        shown = [line for line in trace.splitlines() if 'MSGBOX_OnInit' in line]
+        self.assertEqual(len(shown), 1, trace[-2000:])
+        self.assertTrue(shown[0].endswith(f'L"cannot write {windows_path}: Access denied"'), shown[0])
 
 
 def x_socket_answers(number):

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <ostream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ constexpr forms::Color Fill = 0x010203;
 // largest of them in bytes (a test may set it back to 0).
 extern int allocations;
 extern std::size_t largestAllocation;
+
+// Runs the call, closing as the user would each alert that it shows on screen; what each said.
+// None where the screen cannot be read back here: natively the desktop's notification server
+// shows them (the end-to-end tests play one).
+std::optional<std::vector<std::string>> AlertsDuring(const std::function<void()>& call);
 
 // The window system's clock: the machine's, or the scripted one of the in-memory backend.
 milliseconds Now();

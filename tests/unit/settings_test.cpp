@@ -1,6 +1,7 @@
 #include "app/settings/commands.h"
 #include "forms/application.h"
 #include "forms/platform/text.h"
+#include "form_testing.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,16 @@ TEST(WriteIni, AFolderThatDoesNotExistIsNoError)
 {
     TempFolder folder;
     const std::wstring file = folder.File(L"missing") + forms::PathSeparator() + L"Glimmerkin.ini";
-    WriteIni(Section, L"Top", L"1", file);
+    const auto shown = formtest::AlertsDuring([&] {
+        WriteIni(Section, L"Top", L"1", file);
+        WriteIni(Section, L"Left", L"2", file);
+    });
     EXPECT_FALSE(FileExists(file));
+    // The place is lost: the user is told, once.
+    if (shown) {
+        ASSERT_EQ(shown->size(), 1u);
+        EXPECT_EQ(shown->front().rfind("cannot write " + forms::ToAnsi(file) + ": ", 0), 0u) << shown->front();
+    }
 }
 
 TEST(AddBackslash, EndsThePathInExactlyOneSeparator)

@@ -10,6 +10,14 @@
 
 namespace formtest {
 
+std::optional<std::vector<std::string>> AlertsDuring(const std::function<void()>& call)
+{
+    const std::size_t before = forms::null::ShownAlerts().size();
+    call();
+    const auto& shown = forms::null::ShownAlerts();
+    return std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end());
+}
+
 namespace {
 
 std::uintptr_t HandleOf(HWND window)

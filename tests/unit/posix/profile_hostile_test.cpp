@@ -1,3 +1,4 @@
+#include "forms/null/null_platform.h"
 #include "forms/posix/planted_links.h"
 #include "temp_folder.h"
 #include "winapi.h"
@@ -213,6 +214,47 @@ TEST(ProfileFiles, AFailedWriteNamesThePathAndTheReasonOnStderr)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "1", folder.ini.c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A save as the program makes it: each folder on the way made from the top, then two keys
+// written. What failed is said once, in one line that names the file and the folder's own reason,
+// and the same line is shown on screen; the folders' failures say nothing of their own.
+TEST(ProfileFiles, ASaveWhoseFoldersCannotBeMadeSaysOneLineAndShowsIt)
+{
+    const Folder folder;
+    folder.Put("plain", Plain);
+    struct Case {
+        const char* what;
+        std::string unmade;  // the uppermost folder that cannot be made
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"beneath a file", folder.At("plain/glimmerkin"), "Not a directory"},
+        {"beneath a folder not there", folder.At("gone/glimmerkin"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forms::null::Reset();
+        const std::string ini = c.unmade + "/deeper/Glimmerkin.ini";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(CreateDirectoryA(c.unmade.c_str(), nullptr));
+        EXPECT_FALSE(CreateDirectoryA((c.unmade + "/deeper").c_str(), nullptr));
+        EXPECT_FALSE(WritePrivateProfileStringA("s", "Top", "1", ini.c_str()));
+        EXPECT_FALSE(WritePrivateProfileStringA("s", "Left", "2", ini.c_str()));
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "cannot write " + ini + ": cannot make the folder " + c.unmade + ": " + c.reason;
+        EXPECT_EQ(said, std::string(program_invocation_short_name) + ": " + line + "\n");
+        EXPECT_EQ(forms::null::ShownAlerts(), std::vector<std::string>{line});
+    }
+    // A folder made since: a later failure is the file's own.
+    forms::null::Reset();
+    ASSERT_TRUE(CreateDirectoryA(folder.At("made").c_str(), nullptr));
+    const std::string missing = folder.At("made/gone/Glimmerkin.ini");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "1", missing.c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write " + missing + ": No such file or directory\n"),
+              std::string::npos);
+    EXPECT_EQ(forms::null::ShownAlerts().size(), 1u);
 }
 
 // A tmpfs of its own, small enough to fill: a disk really full, as a file size limit cannot show

@@ -1,5 +1,6 @@
 #include "app/settings/commands.h"
 #include "forms/application.h"
+#include "form_testing.h"
 #include "temp_folder.h"
 #include "winapi.h"
 
@@ -183,8 +184,10 @@ TEST(WriteIni, ASettingsPathOfMaxPathOrMoreIsSkippedWhereTheSystemTakesNoLongPat
         EXPECT_EQ(forms::App.TakesPath(file.Path()), c.written) << c.length;
         const std::vector<std::wstring> windows = NamesIn(WindowsFolder());
         const std::vector<std::wstring> current = NamesIn(CurrentFolder());
-        WriteIni(L"Tarvell's Glimmerkin", L"Top", L"300", file.Path());
+        const auto shown = formtest::AlertsDuring([&] { WriteIni(L"Tarvell's Glimmerkin", L"Top", L"300", file.Path()); });
         EXPECT_EQ(file.Exists(), c.written) << c.length;
+        // One not written is skipped unseen, as the program cannot name it to the system.
+        EXPECT_EQ(shown, std::vector<std::string>{}) << c.length;
         const std::vector<std::wstring> neighbours =
             c.written ? std::vector<std::wstring>{L".", L"..", L"Glimmerkin.ini"} : std::vector<std::wstring>{L".", L".."};
         EXPECT_EQ(file.Neighbours(), neighbours) << c.length;

@@ -4,9 +4,51 @@
 #include "winapi.h"
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 #include <iterator>
 
 namespace formtest {
+
+// The user, on a thread of its own: the program's thread waits in the box. A message box's text
+// is its static control's, 0xFFFF on Windows; Wine numbers it 100.
+struct AlertCloser {
+    std::vector<std::string> seen;
+    std::atomic<bool> done{false};
+
+    static DWORD WINAPI Run(void* self)
+    {
+        auto& closer = *static_cast<AlertCloser*>(self);
+        while (!closer.done) {
+            const HWND box = FindWindowA("#32770", "Tarvell's Glimmerkin");
+            DWORD process = 0;
+            if (box && GetWindowThreadProcessId(box, &process) && process == GetCurrentProcessId()) {
+                char text[1024] = "";
+                if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) == 0)
+                    GetDlgItemTextA(box, 100, text, sizeof text);
+                closer.seen.emplace_back(text);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                while (IsWindow(box))
+                    Sleep(10);
+            }
+            Sleep(10);
+        }
+        return 0;
+    }
+};
+
+std::optional<std::vector<std::string>> AlertsDuring(const std::function<void()>& call)
+{
+    AlertCloser closer;
+    const HANDLE user = CreateThread(nullptr, 0, &AlertCloser::Run, &closer, 0, nullptr);
+    if (!user)
+        throw std::runtime_error("cannot start the user's thread");
+    call();
+    closer.done = true;
+    WaitForSingleObject(user, INFINITE);
+    CloseHandle(user);
+    return closer.seen;
+}
 
 // Visible but not activated: without a window manager Wine takes seconds to take down a
 // window that was activated, as Show does.

@@ -7,6 +7,12 @@
 
 namespace formtest {
 
+std::optional<std::vector<std::string>> AlertsDuring(const std::function<void()>& call)
+{
+    call();
+    return std::nullopt;
+}
+
 using namespace x11test;
 
 // Shows the form and waits until it is on the screen and painted.
