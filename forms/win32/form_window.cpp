@@ -85,6 +85,19 @@ std::int32_t FormWindows() noexcept
     return windowCount;
 }
 
+void ShowRunningCopy() noexcept
+{
+    const UINT message = ShowMessage();
+    if (message == 0)
+        return;
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, ClassName, nullptr)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId())
+            PostMessageW(window, message, 0, 0);
+    }
+}
+
 } // namespace win32
 
 namespace {
@@ -141,6 +154,7 @@ private:
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
     void ScaleChanged(double scale, const RECT& suggested);
     void BringBack();
+    void ComeForward();
     void Watch();
     void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     bool Scaled() const noexcept { return scale_ != 1; }
@@ -351,6 +365,10 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         break;
     }
     default:
+        if (message == win32::ShowMessage() && message != 0) {
+            ComeForward();
+            return 0;
+        }
         break;
     }
     return DefWindowProcW(hwnd, message, w, l);
@@ -550,6 +568,23 @@ void FormWindow::BringBack()
     // the window moves.
     SetWindowPos(window_, nullptr, ToScreen(place.left), ToScreen(place.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// Asked by a later start. Another process may not bring a window forward, the window's own
+// may; a topmost window goes above the others without being activated. Wine restacks its X
+// window only when the order it keeps changes, and it keeps none of the others' windows.
+void FormWindow::ComeForward()
+{
+    if (!IsWindowVisible(window_))
+        return;
+    BringBack();
+    constexpr UINT stays = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+        SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, stays);
+        SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, stays);
+    } else {
+        SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, stays);
+    }
 }
 
 // Wine 8 tells a window neither of a change of the monitors nor of its X window destroyed by

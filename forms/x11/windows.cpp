@@ -390,6 +390,29 @@ void MakeTopmost(WindowRecord& window)
         Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
 }
 
+// Asked by a later start. A window manager stacks what it manages: it is asked as a pager would
+// ask, which raises without handing over the keyboard, as activating the window would.
+void ShowInFront()
+{
+    Backend& b = State();
+    const bool restacks = WindowManagerSupports(b.ewmh._NET_RESTACK_WINDOW);
+    try {
+        BringBackWindows();
+    } catch (const Error&) {
+        // a window gone meanwhile has nothing to show
+    }
+    for (WindowRecord* window : b.windows) {
+        if (!window->mapped)
+            continue;
+        if (restacks && !window->unmanaged)
+            xcb_ewmh_request_restack_window(&b.ewmh, b.screenNumber, window->id, XCB_WINDOW_NONE,
+                                            XCB_STACK_MODE_ABOVE);
+        else
+            Configure(*window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+    }
+    Acted();
+}
+
 // The compositor may show an unmanaged window in front of all the managed ones, yet the X server
 // gives a press to whichever window is uppermost in its own stacking, where the window manager
 // raises each window it activates. Menus and tooltips (override-redirect) stay above.
