@@ -117,7 +117,7 @@ UINT ShowMessage() noexcept
 {
     static const UINT message = [] {
         try {
-            return RegisterWindowMessageW((L"forms-show-" + ProgramName()).c_str());
+            return RegisterWindowMessageW((L"forms-show-" + platform::ProgramName()).c_str());
         } catch (...) {
             return UINT{0};
         }

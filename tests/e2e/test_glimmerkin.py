@@ -924,6 +924,7 @@ class SingleCopy(Desktop):
                 g.close()
 
 
+@unittest.skipUnless(NATIVE, 'Wine keeps the face from the window manager, above all that it manages')
 class SingleCopyUnderOpenbox(Desktop):
     """A window manager stacks what it manages: asked, it brings the face above a window in
     front of the others as the face is."""
