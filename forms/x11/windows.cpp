@@ -390,25 +390,52 @@ void MakeTopmost(WindowRecord& window)
         Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
 }
 
+namespace {
+
+// The uppermost of the others' windows that the window manager lists, bottom to top; none
+// when it lists none, or ours are uppermost.
+xcb_window_t UppermostOther()
+{
+    xcb_ewmh_connection_t& ewmh = State().ewmh;
+    xcb_ewmh_get_windows_reply_t stacking{};
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_ewmh_get_client_list_stacking_reply(
+            &ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, State().screenNumber), &stacking, &error)) {
+        NoteError(error);
+        return XCB_WINDOW_NONE;
+    }
+    xcb_window_t found = XCB_WINDOW_NONE;
+    for (std::uint32_t i = stacking.windows_len; i > 0 && found == XCB_WINDOW_NONE; --i)
+        if (!FindRecordOf(stacking.windows[i - 1]))
+            found = stacking.windows[i - 1];
+        else
+            break;
+    xcb_ewmh_get_windows_reply_wipe(&stacking);
+    return found;
+}
+
+} // namespace
+
 // Asked by a later start. A window manager stacks what it manages: it is asked as a pager would
-// ask, which raises without handing over the keyboard, as activating the window would.
+// ask, above the uppermost other window (some take no request without one), which raises
+// without handing over the keyboard, as activating the window would; and as a client asks,
+// which others take.
 void ShowInFront()
 {
     Backend& b = State();
-    const bool restacks = WindowManagerSupports(b.ewmh._NET_RESTACK_WINDOW);
     try {
         BringBackWindows();
     } catch (const Error&) {
         // a window gone meanwhile has nothing to show
     }
+    const bool restacks = WindowManagerSupports(b.ewmh._NET_RESTACK_WINDOW);
+    const xcb_window_t uppermost = restacks ? UppermostOther() : xcb_window_t{XCB_WINDOW_NONE};
     for (WindowRecord* window : b.windows) {
         if (!window->mapped)
             continue;
-        if (restacks && !window->unmanaged)
-            xcb_ewmh_request_restack_window(&b.ewmh, b.screenNumber, window->id, XCB_WINDOW_NONE,
-                                            XCB_STACK_MODE_ABOVE);
-        else
-            Configure(*window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+        if (uppermost != XCB_WINDOW_NONE && !window->unmanaged)
+            xcb_ewmh_request_restack_window(&b.ewmh, b.screenNumber, window->id, uppermost, XCB_STACK_MODE_ABOVE);
+        Configure(*window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
     }
     Acted();
 }

@@ -807,6 +807,35 @@ class UnderWindowManager(Desktop):
         finally:
             release(self.x)
 
+    # Window managers that take neither request to raise the face (activating it would take
+    # the keyboard), and one under which no window covers it.
+    KEEP_THEIR_STACKING = {
+        'awesome': 'awesome takes neither a restack request nor a configure request to raise the face',
+        'fluxbox': 'fluxbox takes neither a restack request nor a configure request to raise the face',
+        'i3': 'i3 keeps the floating face above every tiled window',
+    }
+
+    def test_a_second_start_brings_it_above_another_window_kept_in_front(self):
+        if not NATIVE:
+            self.skipTest('Wine keeps the face from the window manager, above all that it manages')
+        if self.window_manager in self.KEEP_THEIR_STACKING:
+            self.skipTest(self.KEEP_THEIR_STACKING[self.window_manager])
+        g = self.launch(placed_at(565, 300))
+        cover = self.x.plain_window(540, 270, 210, 285, colour=(200, 40, 40), managed=True)
+        self.addCleanup(self.x.destroy_window, cover)
+        # Asked of the window manager as a mapped window asks: 1 adds the state.
+        self.x.root.send_event(
+            xevent.ClientMessage(window=cover, client_type=self.x.atom('_NET_WM_STATE'),
+                                 data=(32, [1, self.x.atom('_NET_WM_STATE_ABOVE'), 0, 1, 0])),
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.x.d.sync()
+        face = self.x.top_level_of(g.window).id
+        covered = lambda: self.x.stacking().index(face) < self.x.stacking().index(self.x.top_level_of(cover).id)
+        self.assertTrue(poll(covered, 5), 'the window manager put the face above the window mapped after it')
+        self.start_second(g)
+        self.assertAbove(g, cover, 'covered by a window kept in front')
+        self.assertEqual(g.wait_still(), (565, 300), 'a face in reach moved')
+
 
 for _name in WINDOW_MANAGERS:
     globals()[f'Under{_name.capitalize()}'] = type(
@@ -922,31 +951,6 @@ class SingleCopy(Desktop):
                 self.assertEqual(g.log(), f'glimmerkin: {said.format(self.x.name)}')
                 self.assertEqual(g.ini.read_bytes(), placed_at(300, 300).encode(), 'the settings file changed')
                 g.close()
-
-
-@unittest.skipUnless(NATIVE, 'Wine keeps the face from the window manager, above all that it manages')
-class SingleCopyUnderOpenbox(Desktop):
-    """A window manager stacks what it manages: asked, it brings the face above a window in
-    front of the others as the face is."""
-
-    window_manager = True
-
-    def test_a_second_start_brings_the_face_above_another_kept_in_front(self):
-        g = self.launch(placed_at(565, 300))
-        cover = self.x.plain_window(540, 270, 210, 285, colour=(200, 40, 40), managed=True)
-        self.addCleanup(self.x.destroy_window, cover)
-        # Asked of the window manager as a mapped window asks: 1 adds the state.
-        self.x.root.send_event(
-            xevent.ClientMessage(window=cover, client_type=self.x.atom('_NET_WM_STATE'),
-                                 data=(32, [1, self.x.atom('_NET_WM_STATE_ABOVE'), 0, 1, 0])),
-            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        self.x.d.sync()
-        face = self.x.top_level_of(g.window).id
-        covered = lambda: self.x.stacking().index(face) < self.x.stacking().index(self.x.top_level_of(cover).id)
-        self.assertTrue(poll(covered, 5), 'the window manager put the face above the window mapped after it')
-        self.start_second(g)
-        self.assertAbove(g, cover, 'covered by a window kept in front')
-        self.assertEqual(g.wait_still(), (565, 300), 'a face in reach moved')
 
 
 @unittest.skipUnless(NATIVE, 'the Windows program shows nothing and says nothing, by design')
