@@ -52,12 +52,16 @@ void Check(xcb_connection_t* c, xcb_void_cookie_t cookie, const std::string& wha
         Refuse(what + " failed (X error " + std::to_string(error->error_code) + ")");
 }
 
-xcb_atom_t Intern(xcb_connection_t* c, const std::string& name)
+xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* c, const std::string& name)
 {
-    const auto named = Answer<xcb_intern_atom_reply_t>(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()));
+    return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+}
+
+xcb_atom_t Named(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie, const std::string& name)
+{
+    const auto named = Answer<xcb_intern_atom_reply_t>(c, cookie);
     if (!named)
-        Refuse("cannot name the selection " + name);
+        Refuse("cannot name the atom " + name);
     return named->atom;
 }
 
@@ -130,9 +134,10 @@ bool AnotherCopyOwnsTheSelection()
     xcb_connection_t* c = Connection();
     Backend& b = State();
     const std::string program = ProgramAtomName();
-    const std::string name = program + "_U" + std::to_string(getuid());
-    const xcb_atom_t selection = Intern(c, name);
-    const xcb_atom_t show = Intern(c, program + "_SHOW");
+    const std::string name = program + "_U" + std::to_string(getuid()), showName = program + "_SHOW";
+    const xcb_intern_atom_cookie_t selectionCookie = AskAtom(c, name), showCookie = AskAtom(c, showName);
+    const xcb_atom_t selection = Named(c, selectionCookie, name);
+    const xcb_atom_t show = Named(c, showCookie, showName);
     const xcb_window_t mark = xcb_generate_id(c);
     const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     Check(c,
@@ -143,27 +148,23 @@ bool AnotherCopyOwnsTheSelection()
     // to be had with that time: then again, with a later one.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const xcb_timestamp_t time = ServerTime(c, mark);
-        xcb_window_t owner = XCB_WINDOW_NONE;
-        {
-            const ServerGrab grab(c);
+        const ServerGrab grab(c);
+        xcb_window_t owner = Owner(c, selection);
+        if (owner == XCB_WINDOW_NONE) {
+            const xcb_void_cookie_t taken = xcb_set_selection_owner_checked(c, mark, selection, time);
             owner = Owner(c, selection);
-            if (owner == XCB_WINDOW_NONE) {
-                const xcb_void_cookie_t taken = xcb_set_selection_owner_checked(c, mark, selection, time);
-                owner = Owner(c, selection);
-                Check(c, taken, "taking the selection " + name);
-            }
-            if (owner == mark) {
-                b.copyMark = mark;
-                b.copySelection = selection;
-                b.copyShow = show;
-                return false;
-            }
-            if (owner != XCB_WINDOW_NONE)
-                AskToShow(c, owner, show, time);
+            Check(c, taken, "taking the selection " + name);
+        }
+        if (owner == mark) {
+            b.copyMark = mark;
+            b.copySelection = selection;
+            b.copyShow = show;
+            return false;
         }
         if (owner != XCB_WINDOW_NONE) {
+            AskToShow(c, owner, show, time);
             xcb_destroy_window(c, mark);
-            // Carried out before this copy ends and says so.
+            // Carried out before this copy says so and ends.
             Sync(c);
             platform::Say("another copy is already running on display " + b.displayName +
                           "; its window is brought to the front");
