@@ -392,8 +392,8 @@ void MakeTopmost(WindowRecord& window)
 
 namespace {
 
-// The uppermost of the others' windows that the window manager lists, bottom to top; none
-// when it lists none, or ours are uppermost.
+// The uppermost of the windows that the window manager lists, bottom to top; none when it
+// lists none, or when that one is ours.
 xcb_window_t UppermostOther()
 {
     xcb_ewmh_connection_t& ewmh = State().ewmh;
@@ -404,14 +404,10 @@ xcb_window_t UppermostOther()
         NoteError(error);
         return XCB_WINDOW_NONE;
     }
-    xcb_window_t found = XCB_WINDOW_NONE;
-    for (std::uint32_t i = stacking.windows_len; i > 0 && found == XCB_WINDOW_NONE; --i)
-        if (!FindRecordOf(stacking.windows[i - 1]))
-            found = stacking.windows[i - 1];
-        else
-            break;
+    const xcb_window_t top =
+        stacking.windows_len > 0 ? stacking.windows[stacking.windows_len - 1] : xcb_window_t{XCB_WINDOW_NONE};
     xcb_ewmh_get_windows_reply_wipe(&stacking);
-    return found;
+    return FindRecordOf(top) ? xcb_window_t{XCB_WINDOW_NONE} : top;
 }
 
 } // namespace
