@@ -85,17 +85,26 @@ std::int32_t FormWindows() noexcept
     return windowCount;
 }
 
+namespace {
+
+BOOL CALLBACK PostShow(HWND window, LPARAM) noexcept
+{
+    wchar_t name[sizeof ClassName / sizeof ClassName[0] + 1] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() && GetClassNameW(window, name, sizeof name / sizeof name[0]) &&
+        std::wcscmp(name, ClassName) == 0)
+        PostMessageW(window, ShowMessage(), 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+// Every top-level window is looked at: one that goes meanwhile ends no search.
 void ShowRunningCopy() noexcept
 {
-    const UINT message = ShowMessage();
-    if (message == 0)
-        return;
-    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, ClassName, nullptr)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != GetCurrentProcessId())
-            PostMessageW(window, message, 0, 0);
-    }
+    if (ShowMessage() != 0)
+        EnumWindows(&PostShow, 0);
 }
 
 } // namespace win32

@@ -27,7 +27,7 @@ std::int32_t FormWindows() noexcept;
 
 // The message that a later start posts to the running copy's form windows: they come to the
 // front and into reach. Named for the program, as its copies are counted (program.cpp); 0 when
-// it has none.
+// it has none, and for a process that has not found itself the running copy.
 UINT ShowMessage() noexcept;
 // Posts it to the form windows of the other processes (form_window.cpp).
 void ShowRunningCopy() noexcept;

@@ -36,6 +36,19 @@ std::wstring ProgramName()
     return UpperCase(NameWithoutExtension(ModuleFile(), L"\\/"));
 }
 
+// The message by its name; 0 until this process has asked whether another copy runs, so that
+// a process that never asked (as each test process) takes no request of a later start's.
+UINT showMessage = 0;
+
+UINT RegisteredShowMessage() noexcept
+{
+    try {
+        return RegisterWindowMessageW((L"forms-show-" + ProgramName()).c_str());
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 std::wstring ExecutableFile()
@@ -51,6 +64,7 @@ bool AnotherCopyRuns()
     if (!mutex)
         throw Error("cannot create the instance mutex");
     const bool another = GetLastError() == ERROR_ALREADY_EXISTS;
+    showMessage = RegisteredShowMessage();
     if (another)
         win32::ShowRunningCopy();
     return another;
@@ -115,14 +129,7 @@ namespace forms::win32 {
 
 UINT ShowMessage() noexcept
 {
-    static const UINT message = [] {
-        try {
-            return RegisterWindowMessageW((L"forms-show-" + platform::ProgramName()).c_str());
-        } catch (...) {
-            return UINT{0};
-        }
-    }();
-    return message;
+    return platform::showMessage;
 }
 
 } // namespace forms::win32

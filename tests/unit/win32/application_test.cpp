@@ -127,7 +127,14 @@ TEST(FormsApplication, PrevInstanceIsTrueOnlyForALaterProgramOfTheSameName)
     const HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, work.left, work.top, 60, 50,
                                        nullptr, nullptr, nullptr, nullptr);
     SetWindowPos(window, HWND_BOTTOM, work.right + 5000, work.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_NE(GetWindow(other, GW_HWNDFIRST), window);
+    // Other tests' windows may be anywhere in the order.
+    const auto above = [](HWND upper, HWND lower) {
+        for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (w == lower)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(above(other, window));
 
     EXPECT_TRUE(RunProbe(ThisExe()).prevInstance);
     for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
@@ -135,7 +142,7 @@ TEST(FormsApplication, PrevInstanceIsTrueOnlyForALaterProgramOfTheSameName)
     RECT r{};
     GetWindowRect(window, &r);
     EXPECT_EQ(r.right, work.right) << "brought back into the work area";
-    EXPECT_EQ(GetWindow(other, GW_HWNDFIRST), window) << "above the other windows";
+    EXPECT_TRUE(above(window, other)) << "above the other windows";
     DestroyWindow(other);
 
     // The name counts, not the folder, nor the case of its letters.
