@@ -85,6 +85,28 @@ std::int32_t FormWindows() noexcept
     return windowCount;
 }
 
+namespace {
+
+BOOL CALLBACK PostShow(HWND window, LPARAM) noexcept
+{
+    wchar_t name[sizeof ClassName / sizeof ClassName[0] + 1] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() && GetClassNameW(window, name, sizeof name / sizeof name[0]) &&
+        std::wcscmp(name, ClassName) == 0)
+        PostMessageW(window, ShowMessage(), 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
+// Every top-level window is looked at: one that goes meanwhile ends no search.
+void ShowRunningCopy() noexcept
+{
+    if (ShowMessage() != 0)
+        EnumWindows(&PostShow, 0);
+}
+
 } // namespace win32
 
 namespace {
@@ -141,6 +163,7 @@ private:
     void MouseDown(std::int16_t button, WPARAM w, LPARAM l);
     void ScaleChanged(double scale, const RECT& suggested);
     void BringBack();
+    void ComeForward();
     void Watch();
     void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) noexcept;
     bool Scaled() const noexcept { return scale_ != 1; }
@@ -351,6 +374,10 @@ LRESULT FormWindow::Handle(HWND hwnd, UINT message, WPARAM w, LPARAM l)
         break;
     }
     default:
+        if (message == win32::ShowMessage() && message != 0) {
+            ComeForward();
+            return 0;
+        }
         break;
     }
     return DefWindowProcW(hwnd, message, w, l);
@@ -550,6 +577,23 @@ void FormWindow::BringBack()
     // the window moves.
     SetWindowPos(window_, nullptr, ToScreen(place.left), ToScreen(place.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// Asked by a later start. Another process may not bring a window forward, the window's own
+// may; a topmost window goes above the others without being activated. Wine restacks its X
+// window only when the order it keeps changes, and it keeps none of the others' windows.
+void FormWindow::ComeForward()
+{
+    if (!IsWindowVisible(window_))
+        return;
+    BringBack();
+    constexpr UINT stays = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    if (GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) {
+        SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, stays);
+        SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, stays);
+    } else {
+        SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, stays);
+    }
 }
 
 // Wine 8 tells a window neither of a change of the monitors nor of its X window destroyed by

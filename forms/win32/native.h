@@ -25,6 +25,13 @@ public:
 // Form windows that exist now; the message loop has nothing to wait for without one.
 std::int32_t FormWindows() noexcept;
 
+// The message that a later start posts to the running copy's form windows: they come to the
+// front and into reach. Named for the program, as its copies are counted (program.cpp); 0 when
+// it has none, and for a process that has not found itself the running copy.
+UINT ShowMessage() noexcept;
+// Posts it to the form windows of the other processes (form_window.cpp).
+void ShowRunningCopy() noexcept;
+
 // Screen pixels per program pixel: the program counts in pixels at 96 dots per inch (15 twips),
 // the screen may have more. A window's own scale follows its monitor's DPI; what belongs to no
 // window (the pointer, the monitors) goes by the scale of the window that last changed it, or

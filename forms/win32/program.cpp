@@ -4,6 +4,7 @@
 #include "forms/errors.h"
 #include "forms/file_names.h"
 #include "forms/platform/text.h"
+#include "native.h"
 
 #include <windows.h>
 
@@ -29,6 +30,25 @@ std::wstring ModuleFile()
     throw Error("the executable's path is too long");
 }
 
+// The program's name, so that copies started from other folders count too.
+std::wstring ProgramName()
+{
+    return UpperCase(NameWithoutExtension(ModuleFile(), L"\\/"));
+}
+
+// The message by its name; 0 until this process has asked whether another copy runs, so that
+// a process that never asked (as each test process) takes no request of a later start's.
+UINT showMessage = 0;
+
+UINT RegisteredShowMessage() noexcept
+{
+    try {
+        return RegisterWindowMessageW((L"forms-show-" + ProgramName()).c_str());
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
 
 std::wstring ExecutableFile()
@@ -38,13 +58,16 @@ std::wstring ExecutableFile()
 
 bool AnotherCopyRuns()
 {
-    // The name is the program's, so copies started from other folders count too; the handle
-    // stays open until the process ends, and the kernel closes it then.
-    const std::wstring name = L"Local\\forms-instance-" + UpperCase(NameWithoutExtension(ModuleFile(), L"\\/"));
+    // The handle stays open until the process ends, and the kernel closes it then.
+    const std::wstring name = L"Local\\forms-instance-" + ProgramName();
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     if (!mutex)
         throw Error("cannot create the instance mutex");
-    return GetLastError() == ERROR_ALREADY_EXISTS;
+    const bool another = GetLastError() == ERROR_ALREADY_EXISTS;
+    showMessage = RegisteredShowMessage();
+    if (another)
+        win32::ShowRunningCopy();
+    return another;
 }
 
 bool FolderWritable(const std::wstring& folder)
@@ -101,3 +124,12 @@ bool TakesPath(const std::wstring& path)
 }
 
 } // namespace forms::platform
+
+namespace forms::win32 {
+
+UINT ShowMessage() noexcept
+{
+    return platform::showMessage;
+}
+
+} // namespace forms::win32

@@ -238,6 +238,7 @@ struct Backend {
     // The window that owns the selection of the running copy, and the selection (single_copy.cpp).
     xcb_window_t copyMark = XCB_WINDOW_NONE;
     xcb_atom_t copySelection = XCB_ATOM_NONE;
+    xcb_atom_t copyShow = XCB_ATOM_NONE;  // a later start's request to show the windows
 
     // The windows there are now, in the order they were made (windows.cpp).
     std::vector<WindowRecord*> windows;
@@ -321,6 +322,8 @@ void MakeTopmost(WindowRecord& window);
 // Another client's managed window mapped or restacked on the root: the windows that keep
 // themselves in front go above it again. False for any other event.
 bool KeepInFront(const xcb_generic_event_t& event);
+// The mapped windows above all others, each where the reach rule wants it.
+void ShowInFront();
 
 // form_window.cpp: what the loop and the desktop ask of a form's window.
 void Dispatch(WindowRecord& window, const xcb_generic_event_t& event);
@@ -337,6 +340,8 @@ const VirtualScreen& Mapping();
 bool HandleDesktopEvent(const xcb_generic_event_t& event);
 // From now on the others' windows being mapped and restacked on the root are heard of, too.
 void WatchStacking();
+// Each mapped window whose face no monitor's work area shows comes into the nearest one.
+void BringBackWindows();
 
 // pointer.cpp. The pointer and the windows' places from as few questions to the server as will
 // do: a reply serves the rest of the loop's pass, and while the pointer rests (XI2 raw events

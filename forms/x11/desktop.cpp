@@ -206,6 +206,8 @@ void Rescale()
     }
 }
 
+} // namespace
+
 // A window whose face no monitor shows any more comes back, as Windows brings back its windows:
 // by the rule Show keeps.
 void BringBackWindows()
@@ -220,8 +222,6 @@ void BringBackWindows()
             MoveRecord(*window, place.left, place.top);
     }
 }
-
-} // namespace
 
 const VirtualScreen& Mapping()
 {

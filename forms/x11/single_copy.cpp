@@ -29,7 +29,7 @@ const Kind& As(const xcb_generic_event_t& event) noexcept
 
 // The program's name counts, not its folder nor the case of its letters: copies started from
 // elsewhere count too. Without its own path, the name it was started by.
-std::string SelectionName()
+std::string ProgramAtomName()
 {
     std::wstring name;
     try {
@@ -37,7 +37,7 @@ std::string SelectionName()
     } catch (const Error&) {
         name = NameWithoutExtension(FromAnsi(program_invocation_short_name), L"/");
     }
-    return "_" + ToAnsi(UpperCase(name)) + "_U" + std::to_string(getuid());
+    return "_" + ToAnsi(UpperCase(name));
 }
 
 [[noreturn]] void Refuse(const std::string& why)
@@ -50,6 +50,33 @@ void Check(xcb_connection_t* c, xcb_void_cookie_t cookie, const std::string& wha
 {
     if (const Owned<xcb_generic_error_t> error{xcb_request_check(c, cookie)})
         Refuse(what + " failed (X error " + std::to_string(error->error_code) + ")");
+}
+
+xcb_intern_atom_cookie_t AskAtom(xcb_connection_t* c, const std::string& name)
+{
+    return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str());
+}
+
+xcb_atom_t Named(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie, const std::string& name)
+{
+    const auto named = Answer<xcb_intern_atom_reply_t>(c, cookie);
+    if (!named)
+        Refuse("cannot name the atom " + name);
+    return named->atom;
+}
+
+// The running copy's windows come to the front and into reach: what a user who starts the
+// program again wants to see. Any client could ask it; it shows only what runs already.
+void AskToShow(xcb_connection_t* c, xcb_window_t owner, xcb_atom_t show, xcb_timestamp_t time)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = owner;
+    message.type = show;
+    message.data.data32[0] = time;
+    // No mask: the event goes to the client that made the window.
+    xcb_send_event(c, 0, owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
 }
 
 // Nobody else's requests come between the question whether a copy runs and the answer's taking
@@ -106,11 +133,11 @@ bool AnotherCopyOwnsTheSelection()
 {
     xcb_connection_t* c = Connection();
     Backend& b = State();
-    const std::string name = SelectionName();
-    const auto named = Answer<xcb_intern_atom_reply_t>(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()));
-    if (!named)
-        Refuse("cannot name the selection " + name);
+    const std::string program = ProgramAtomName();
+    const std::string name = program + "_U" + std::to_string(getuid()), showName = program + "_SHOW";
+    const xcb_intern_atom_cookie_t selectionCookie = AskAtom(c, name), showCookie = AskAtom(c, showName);
+    const xcb_atom_t selection = Named(c, selectionCookie, name);
+    const xcb_atom_t show = Named(c, showCookie, showName);
     const xcb_window_t mark = xcb_generate_id(c);
     const std::uint32_t values[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     Check(c,
@@ -122,20 +149,25 @@ bool AnotherCopyOwnsTheSelection()
     for (int attempt = 0; attempt < 3; ++attempt) {
         const xcb_timestamp_t time = ServerTime(c, mark);
         const ServerGrab grab(c);
-        xcb_window_t owner = Owner(c, named->atom);
+        xcb_window_t owner = Owner(c, selection);
         if (owner == XCB_WINDOW_NONE) {
-            const xcb_void_cookie_t taken = xcb_set_selection_owner_checked(c, mark, named->atom, time);
-            owner = Owner(c, named->atom);
+            const xcb_void_cookie_t taken = xcb_set_selection_owner_checked(c, mark, selection, time);
+            owner = Owner(c, selection);
             Check(c, taken, "taking the selection " + name);
         }
         if (owner == mark) {
             b.copyMark = mark;
-            b.copySelection = named->atom;
+            b.copySelection = selection;
+            b.copyShow = show;
             return false;
         }
         if (owner != XCB_WINDOW_NONE) {
+            AskToShow(c, owner, show, time);
             xcb_destroy_window(c, mark);
-            platform::Say("another copy is already running on display " + b.displayName);
+            // Carried out before this copy says so and ends.
+            Sync(c);
+            platform::Say("another copy is already running on display " + b.displayName +
+                          "; its window is brought to the front");
             return true;
         }
     }
@@ -184,6 +216,14 @@ bool HandleSingleCopyEvent(const xcb_generic_event_t& event)
             return false;
         RefuseConversion(b.connection.get(), As<xcb_selection_request_event_t>(event));
         return true;
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = As<xcb_client_message_event_t>(event);
+        if (message.window != b.copyMark)
+            return false;
+        if (message.type == b.copyShow && message.format == 32)
+            ShowInFront();
+        return true;
+    }
     case XCB_PROPERTY_NOTIFY: return As<xcb_property_notify_event_t>(event).window == b.copyMark;
     default: return false;
     }

@@ -390,6 +390,52 @@ void MakeTopmost(WindowRecord& window)
         Configure(window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
 }
 
+namespace {
+
+// The uppermost of the windows that the window manager lists, bottom to top; none when it
+// lists none, or when that one is ours.
+xcb_window_t UppermostOther()
+{
+    xcb_ewmh_connection_t& ewmh = State().ewmh;
+    xcb_ewmh_get_windows_reply_t stacking{};
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_ewmh_get_client_list_stacking_reply(
+            &ewmh, xcb_ewmh_get_client_list_stacking(&ewmh, State().screenNumber), &stacking, &error)) {
+        NoteError(error);
+        return XCB_WINDOW_NONE;
+    }
+    const xcb_window_t top =
+        stacking.windows_len > 0 ? stacking.windows[stacking.windows_len - 1] : xcb_window_t{XCB_WINDOW_NONE};
+    xcb_ewmh_get_windows_reply_wipe(&stacking);
+    return FindRecordOf(top) ? xcb_window_t{XCB_WINDOW_NONE} : top;
+}
+
+} // namespace
+
+// Asked by a later start. A window manager stacks what it manages: it is asked as a pager would
+// ask, above the uppermost other window (some take no request without one), which raises
+// without handing over the keyboard, as activating the window would; and as a client asks,
+// which others take.
+void ShowInFront()
+{
+    Backend& b = State();
+    try {
+        BringBackWindows();
+    } catch (const Error&) {
+        // a window gone meanwhile has nothing to show
+    }
+    const bool restacks = WindowManagerSupports(b.ewmh._NET_RESTACK_WINDOW);
+    const xcb_window_t uppermost = restacks ? UppermostOther() : xcb_window_t{XCB_WINDOW_NONE};
+    for (WindowRecord* window : b.windows) {
+        if (!window->mapped)
+            continue;
+        if (uppermost != XCB_WINDOW_NONE && !window->unmanaged)
+            xcb_ewmh_request_restack_window(&b.ewmh, b.screenNumber, window->id, uppermost, XCB_STACK_MODE_ABOVE);
+        Configure(*window, XCB_CONFIG_WINDOW_STACK_MODE, {XCB_STACK_MODE_ABOVE});
+    }
+    Acted();
+}
+
 // The compositor may show an unmanaged window in front of all the managed ones, yet the X server
 // gives a press to whichever window is uppermost in its own stacking, where the window manager
 // raises each window it activates. Menus and tooltips (override-redirect) stay above.

@@ -31,6 +31,7 @@ from pathlib import Path
 from PIL import Image
 from Xlib import X, XK, Xatom, Xutil
 from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness import mounts, wine  # noqa: E402
@@ -128,6 +129,24 @@ class Desktop(unittest.TestCase):
         other.raise_window()
         self.x.d.sync()
         return other
+
+    def start_second(self, g):
+        """A second start, which ends at once, successfully."""
+        second = g.start()
+        try:
+            second.wait(10)
+        except Exception:
+            self.fail('the second copy is still running after 10 s')
+        self.assertEqual(second.returncode, 0, g.log())
+        self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
+        if NATIVE:
+            self.assertIn(f'another copy is already running on display {self.x.name}; '
+                          'its window is brought to the front', g.log())
+
+    def assertAbove(self, g, other, what):
+        face, cover = self.x.top_level_of(g.window).id, self.x.top_level_of(other).id
+        above = lambda: self.x.stacking().index(face) > self.x.stacking().index(cover)
+        self.assertTrue(poll(above, 5), f'{what}: the face stays beneath')
 
     # --- the eyes ------------------------------------------------------
 
@@ -792,6 +811,35 @@ class UnderWindowManager(Desktop):
         finally:
             release(self.x)
 
+    # Window managers that take neither request to raise the face (activating it would take
+    # the keyboard), and one under which no window covers it.
+    KEEP_THEIR_STACKING = {
+        'awesome': 'awesome takes neither a restack request nor a configure request to raise the face',
+        'fluxbox': 'fluxbox takes neither a restack request nor a configure request to raise the face',
+        'i3': 'i3 keeps the floating face above every tiled window',
+    }
+
+    def test_a_second_start_brings_it_above_another_window_kept_in_front(self):
+        if not NATIVE:
+            self.skipTest('Wine keeps the face from the window manager, above all that it manages')
+        if self.window_manager in self.KEEP_THEIR_STACKING:
+            self.skipTest(self.KEEP_THEIR_STACKING[self.window_manager])
+        g = self.launch(placed_at(565, 300))
+        cover = self.x.plain_window(540, 270, 210, 285, colour=(200, 40, 40), managed=True)
+        self.addCleanup(self.x.destroy_window, cover)
+        # Asked of the window manager as a mapped window asks: 1 adds the state.
+        self.x.root.send_event(
+            xevent.ClientMessage(window=cover, client_type=self.x.atom('_NET_WM_STATE'),
+                                 data=(32, [1, self.x.atom('_NET_WM_STATE_ABOVE'), 0, 1, 0])),
+            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.x.d.sync()
+        face = self.x.top_level_of(g.window).id
+        covered = lambda: self.x.stacking().index(face) < self.x.stacking().index(self.x.top_level_of(cover).id)
+        self.assertTrue(poll(covered, 5), 'the window manager put the face above the window mapped after it')
+        self.start_second(g)
+        self.assertAbove(g, cover, 'covered by a window kept in front')
+        self.assertEqual(g.wait_still(), (565, 300), 'a face in reach moved')
+
 
 for _name in WINDOW_MANAGERS:
     globals()[f'Under{_name.capitalize()}'] = type(
@@ -815,6 +863,29 @@ class SingleCopy(Desktop):
         self.assertEqual(g.position(), where)
         self.assertEyesToward(g, (0, where[1] + 93))
         self.assertEyesToward(g, (SCREEN[0] - 1, where[1] + 93))
+
+    def test_a_second_start_brings_the_first_face_to_the_front_and_into_reach(self):
+        g = self.launch(placed_at(565, 300))
+        stored = g.ini.read_bytes(), g.ini.stat().st_mtime_ns
+        # Covered by a window that another client keeps above all it manages.
+        cover = self.x.plain_window(540, 270, 210, 285, colour=(200, 40, 40), lowest=False)
+        self.addCleanup(self.x.destroy_window, cover)
+        self.assertLess(self.x.stacking().index(self.x.top_level_of(g.window).id), self.x.stacking().index(cover.id))
+        self.start_second(g)
+        self.assertAbove(g, cover, 'covered')
+        self.assertEqual(g.wait_still(), (565, 300), 'a face in reach moved')
+        # Moved off every monitor by another client, once the first placing is over. Wine keeps
+        # the place it gave the window, and puts it back there.
+        time.sleep(1)
+        g.window.configure(x=5000, y=300)
+        self.x.d.sync()
+        self.assertTrue(poll(lambda: g.position() == (5000, 300), 5), g.position())
+        self.start_second(g)
+        expected = (SCREEN[0] - WINDOW_SIZE[0], 300) if NATIVE else (565, 300)
+        self.assertTrue(poll(lambda: g.position() == expected, 5),
+                        f'the face is at {g.position()}, not {expected}')
+        self.assertEyesToward(g, (0, 393))
+        self.assertEqual((g.ini.read_bytes(), g.ini.stat().st_mtime_ns), stored, 'the settings file changed')
 
     @unittest.skipUnless(NATIVE, 'Windows keeps its own session: the environment names no folder there')
     def test_one_copy_whatever_the_environment_says(self):

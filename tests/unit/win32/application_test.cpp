@@ -1,3 +1,4 @@
+#include "form_testing.h"
 #include "forms/application.h"
 #include "forms/form.h"
 #include "forms/platform/text.h"
@@ -117,7 +118,32 @@ TEST(FormsApplication, PrevInstanceIsTrueOnlyForALaterProgramOfTheSameName)
     EXPECT_FALSE(forms::App.PrevInstance());
     EXPECT_FALSE(forms::App.PrevInstance());
 
+    // The later start shows the running copy's window: back in reach, and in front.
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    forms::Form form(formtest::Definition(40, 30));
+    form.Show();
+    const HWND window = form.hWnd();
+    const HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, work.left, work.top, 60, 50,
+                                       nullptr, nullptr, nullptr, nullptr);
+    SetWindowPos(window, HWND_BOTTOM, work.right + 5000, work.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    // Other tests' windows may be anywhere in the order.
+    const auto above = [](HWND upper, HWND lower) {
+        for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (w == lower)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(above(other, window));
+
     EXPECT_TRUE(RunProbe(ThisExe()).prevInstance);
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageW(&message);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right, work.right) << "brought back into the work area";
+    EXPECT_TRUE(above(window, other)) << "above the other windows";
+    DestroyWindow(other);
 
     // The name counts, not the folder, nor the case of its letters.
     const TempFolder folder;

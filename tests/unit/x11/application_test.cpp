@@ -203,6 +203,37 @@ TEST(X11Application, PrevInstanceIsTrueWhileAnotherClientOwnsTheClaim)
     XSync(display, False);
 }
 
+// A later start tells the claim's owner to show its windows, in a message to the owner's window
+// named for the program, then gives way.
+TEST(X11Application, ALaterStartAsksTheClaimsOwnerToShowItsWindows)
+{
+    const TempFolder elsewhere;
+    const std::wstring name = L"forms-probe-" + std::to_wstring(getpid());
+    const std::string probe = forms::ToAnsi(elsewhere.File(name));
+    PlaceCopy(probe);
+    const std::string program = "_" + forms::ToAnsi(forms::UpperCase(name));
+    Display* display = Server();
+    const Atom claim = XInternAtom(display, (program + "_U" + std::to_string(getuid())).c_str(), False);
+    const Atom show = XInternAtom(display, (program + "_SHOW").c_str(), False);
+    const Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, claim, own, CurrentTime);
+    XSync(display, False);
+    EXPECT_EQ(RunProbe(probe).prevInstance, "1");
+    XSync(display, False);
+    int messages = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, own, ClientMessage, &event)) {
+        ++messages;
+        EXPECT_EQ(event.xclient.message_type, show);
+        EXPECT_EQ(event.xclient.format, 32);
+        EXPECT_TRUE(event.xclient.send_event);
+    }
+    EXPECT_EQ(messages, 1);
+    XSetSelectionOwner(display, claim, None, CurrentTime);
+    XDestroyWindow(display, own);
+    XSync(display, False);
+}
+
 TEST(X11Screen, MeasuresThePrimaryMonitorInTwips)
 {
     EXPECT_EQ(forms::Screen.TwipsPerPixelX(), 15);
