@@ -54,6 +54,11 @@ class UnderGnomeShell(unittest.TestCase):
     def setUpClass(cls):
         if not native():
             raise unittest.SkipTest('Wine keeps its windows to itself: the native program\'s lane')
+        if os.geteuid() != 0:
+            # The shell's system bus needs a mount namespace; an ordinary user gets one only
+            # inside a user namespace, and the session bus started there never answers this
+            # process outside it (no reply to its Hello).
+            raise unittest.SkipTest('the GNOME Shell lane runs as root, which CI is')
         if not shutil.which('gnome-shell'):
             raise AssertionError('gnome-shell is not installed (tools/install-deps test)')
         extension = Path(program()).parent / 'dist' / 'gnome-shell' / UUID
@@ -75,7 +80,7 @@ class UnderGnomeShell(unittest.TestCase):
             cls.env.pop(name, None)
         cls.lane, cls.runtime = lane, runtime
         cls.shell_log = open(lane / 'shell.log', 'w')
-        unshare = ['unshare', '-m'] if os.geteuid() == 0 else ['unshare', '-rm']
+        unshare = ['unshare', '-m']
         cls.session = subprocess.Popen(unshare + [str(inner)], env=cls.env, stdin=subprocess.DEVNULL,
                                        stdout=cls.shell_log, stderr=subprocess.STDOUT, start_new_session=True)
         cls.program = None
