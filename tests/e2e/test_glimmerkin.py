@@ -35,11 +35,11 @@ from Xlib.protocol import event as xevent
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness import mounts, wine  # noqa: E402
-from harness.face import EYE_WHITE, EYES, FOREHEAD, off_white, pupil, WINDOW_NAME, WINDOW_SIZE  # noqa: E402
+from harness.face import EYE_WHITE, EYES, FOREHEAD, off_white, pupil, pupils_toward, WINDOW_NAME, WINDOW_SIZE  # noqa: E402
 from harness.pointer import align, click, double_click, drag, move, press, release  # noqa: E402
 from harness.processes import switches  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
-from harness.screenshots import crop_around, draw_pointer, screenshot  # noqa: E402
+from harness.screenshots import crop_around, draw_pointer, face_on_screen, screenshot  # noqa: E402
 from harness.servers import inside, XServer  # noqa: E402
 from harness.sessions import Glimmerkin  # noqa: E402
 from harness.waiting import poll  # noqa: E402
@@ -150,17 +150,6 @@ class Desktop(unittest.TestCase):
 
     # --- the eyes ------------------------------------------------------
 
-    def expected_pupils(self, g, pointer):
-        wx, wy = g.position()
-        result = []
-        for ex, ey in EYES:
-            dx, dy = pointer[0] - (wx + ex), pointer[1] - (wy + ey)
-            length = math.hypot(dx, dy)
-            if length == 0:
-                result.append((ex, ey))
-            else:
-                result.append((ex + 3 * dx / length, ey + 3 * dy / length))
-        return result
 
     def read_eyes(self, g):
         image = screenshot(self.x, *g.position(), *WINDOW_SIZE)
@@ -170,7 +159,7 @@ class Desktop(unittest.TestCase):
         """Moves the pointer to pointer (screen) and waits for both pupils to
         sit 3 px from their eye's centre toward it (on it: centred)."""
         move(self.x, *pointer)
-        expected = self.expected_pupils(g, pointer)
+        expected = pupils_toward(g.position(), pointer)
 
         def looking():
             image, found = self.read_eyes(g)
@@ -798,7 +787,7 @@ class UnderWindowManager(Desktop):
                                         lowest=False)
             time.sleep(0.2)
             self.x.destroy_window(cover)
-            expected = self.expected_pupils(g, pointer)
+            expected = pupils_toward(g.position(), pointer)
 
             def drawn():
                 image, found = self.read_eyes(g)
@@ -1440,8 +1429,6 @@ class UnderWeston(Desktop):
     Weston shows its corners (see the README), so where it is shown is read off the screen."""
 
     window_manager = 'weston'
-    ROW = 130  # a row of the picture through the nose, clear of the eyes
-    SPAN = (30, 120)
     OTHER = (200, 40, 40)
 
     @classmethod
@@ -1450,21 +1437,9 @@ class UnderWeston(Desktop):
             raise unittest.SkipTest('Wine keeps its windows to itself: the native program\'s lane')
         super().setUpClass()
 
-    def face_on_screen(self):
-        """Where the screen shows a face's top-left corner, found by a row of its picture; None
-        when nowhere."""
-        picture = Image.open(FACE_PICTURE).convert('RGB')
-        row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
-        shot = screenshot(self.x)
-        data, stride = shot.tobytes(), shot.width * 3
-        for y in range(shot.height):
-            at = data.find(row, y * stride, (y + 1) * stride)
-            if at >= 0 and (at - y * stride) % 3 == 0:
-                return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
-        return None
 
     def shown_at(self, g, timeout=10):
-        found = poll(self.face_on_screen, timeout, 0.2)
+        found = poll(lambda: face_on_screen(self.x, FACE_PICTURE), timeout, 0.2)
         self.assertIsNotNone(found, f'the face is nowhere on the screen; {g.log()}')
         return found
 
@@ -1472,8 +1447,8 @@ class UnderWeston(Desktop):
         # Weston draws its output once the pointer is on it; the last test's face may be on the
         # screen until it does.
         move(self.x, SCREEN[0] - 10, SCREEN[1] - 10)
-        self.assertTrue(poll(lambda: self.face_on_screen() is None, 5, 0.2),
-                        f'a face closed before is still shown at {self.face_on_screen()}')
+        self.assertTrue(poll(lambda: face_on_screen(self.x, FACE_PICTURE) is None, 5, 0.2),
+                        f'a face closed before is still shown at {face_on_screen(self.x, FACE_PICTURE)}')
         g = self.launch(ini)
         move(self.x, SCREEN[0] - 20, SCREEN[1] - 20)
         align(self.x)
@@ -1565,7 +1540,7 @@ class UnderWeston(Desktop):
             reply = self.x.root.query_pointer()
             pointer = (reply.root_x, reply.root_y)
             seen.add(pointer)
-            expected = self.expected_pupils(g, pointer)
+            expected = pupils_toward(g.position(), pointer)
 
             def looking():
                 found = self.pupils((wx, wy))

@@ -8,7 +8,6 @@ the extension's pushes turn the pupils toward it over the empty desktop.
 Run from this folder: /usr/bin/python3 -m unittest -v test_gnome_shell (GLIMMERKIN_EXE: the
 native program, beside which the build keeps dist/gnome-shell/)."""
 
-import math
 import os
 import re
 import shutil
@@ -19,15 +18,14 @@ import unittest
 from pathlib import Path
 
 import dbus
-from PIL import Image
 from Xlib import X, XK
 from Xlib.ext import xtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-from harness.face import EYES, pupil, WINDOW_SIZE  # noqa: E402
+from harness.face import EYES, pupil, pupils_at, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import click, move  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
-from harness.screenshots import screenshot  # noqa: E402
+from harness.screenshots import face_on_screen, screenshot  # noqa: E402
 from harness.servers import XServer  # noqa: E402
 from harness.waiting import poll  # noqa: E402
 
@@ -47,8 +45,6 @@ exec gnome-shell --nested --wayland'
 
 
 class UnderGnomeShell(unittest.TestCase):
-    ROW = 130  # a row of the picture through the nose, clear of the eyes
-    SPAN = (30, 120)
 
     @classmethod
     def setUpClass(cls):
@@ -135,16 +131,6 @@ class UnderGnomeShell(unittest.TestCase):
                 pass
         cls.x.close()
 
-    def face_on_screen(self):
-        picture = Image.open(FACE_PICTURE).convert('RGB')
-        row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
-        shot = screenshot(self.x)
-        data, stride = shot.tobytes(), shot.width * 3
-        for y in range(shot.height):
-            at = data.find(row, y * stride, (y + 1) * stride)
-            if at >= 0 and (at - y * stride) % 3 == 0:
-                return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
-        return None
 
     def press_escape(self):
         d = self.x.d
@@ -167,23 +153,15 @@ class UnderGnomeShell(unittest.TestCase):
         # The shell starts in its overview: out of it, onto the empty desktop.
         click(self.x, 400, 300)
         self.press_escape()
-        face = poll(self.face_on_screen, 20, 0.2)
+        face = poll(lambda: face_on_screen(self.x, FACE_PICTURE), 20, 0.2)
         self.assertIsNotNone(face, 'the face is nowhere on the screen; ' + err.read_text())
         said = poll(lambda: 'the eyes follow the pointer through the compositor' in err.read_text(), 5)
         self.assertTrue(said, err.read_text())
         for px, py in ((40, 560), (760, 540), (400, 500), (30, 300)):
             move(self.x, px, py)
-            expected = []
-            for ex, ey in EYES:
-                dx, dy = px - (face[0] + ex), py - (face[1] + ey)
-                length = math.hypot(dx, dy)
-                expected.append((ex + 3 * dx / length, ey + 3 * dy / length))
+            expected = pupils_toward(face, (px, py))
 
-            def looking():
-                image = screenshot(self.x, *face, *WINDOW_SIZE)
-                found = [pupil(image, eye) for eye in EYES]
-                return all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected))
-
+            looking = lambda: pupils_at(screenshot(self.x, *face, *WINDOW_SIZE), expected)  # noqa: E731
             if not poll(looking, 3, 0.05):
                 path = self.x.tmp.parent / f'glimmerkin-gnome-shell-{os.getpid()}.png'
                 screenshot(self.x).save(path)

@@ -8,7 +8,6 @@ where Xwayland alone never sees it; its end takes the script out of KWin.
 Run from this folder: /usr/bin/python3 -m unittest -v test_kwin (GLIMMERKIN_EXE: the native
 program)."""
 
-import math
 import os
 import shutil
 import signal
@@ -18,13 +17,12 @@ import unittest
 from pathlib import Path
 
 import dbus
-from PIL import Image
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-from harness.face import EYES, pupil, WINDOW_SIZE  # noqa: E402
+from harness.face import EYES, pupil, pupils_at, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import move  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
-from harness.screenshots import screenshot  # noqa: E402
+from harness.screenshots import face_on_screen, screenshot  # noqa: E402
 from harness.servers import XServer  # noqa: E402
 from harness.waiting import poll  # noqa: E402
 
@@ -34,8 +32,6 @@ SCRIPT = 'glimmerkin-pointer'
 
 
 class UnderKWin(unittest.TestCase):
-    ROW = 130  # a row of the picture through the nose, clear of the eyes
-    SPAN = (30, 120)
 
     @classmethod
     def setUpClass(cls):
@@ -97,27 +93,10 @@ class UnderKWin(unittest.TestCase):
         scripting = self.bus.get_object('org.kde.KWin', '/Scripting')
         return bool(scripting.isScriptLoaded(SCRIPT, dbus_interface='org.kde.kwin.Scripting'))
 
-    def face_on_screen(self):
-        picture = Image.open(FACE_PICTURE).convert('RGB')
-        row = picture.crop((self.SPAN[0], self.ROW, self.SPAN[1], self.ROW + 1)).tobytes()
-        shot = screenshot(self.x)
-        data, stride = shot.tobytes(), shot.width * 3
-        for y in range(shot.height):
-            at = data.find(row, y * stride, (y + 1) * stride)
-            if at >= 0 and (at - y * stride) % 3 == 0:
-                return (at - y * stride) // 3 - self.SPAN[0], y - self.ROW
-        return None
 
-    def expected_pupils(self, face, pointer):
-        result = []
-        for ex, ey in EYES:
-            dx, dy = pointer[0] - (face[0] + ex), pointer[1] - (face[1] + ey)
-            length = math.hypot(dx, dy)
-            result.append((ex + 3 * dx / length, ey + 3 * dy / length))
-        return result
 
     def test_the_eyes_follow_the_pointer_over_the_desktop_and_the_end_unloads_the_script(self):
-        face = poll(self.face_on_screen, 20, 0.2)
+        face = poll(lambda: face_on_screen(self.x, FACE_PICTURE), 20, 0.2)
         self.assertIsNotNone(face, 'the face is nowhere on the screen')
         # Said at the first look at the pointer, once the script runs.
         said = poll(lambda: 'the eyes follow the pointer through the compositor' in self.err.read_text(), 5)
@@ -127,13 +106,9 @@ class UnderKWin(unittest.TestCase):
         for px, py in ((40, OUTPUT[1] - 40), (OUTPUT[0] - 40, OUTPUT[1] - 60), (OUTPUT[0] // 2, 600),
                        (30, 300)):
             move(self.x, px, py)
-            expected = self.expected_pupils(face, (px, py))
+            expected = pupils_toward(face, (px, py))
 
-            def looking():
-                image = screenshot(self.x, *face, *WINDOW_SIZE)
-                found = [pupil(image, eye) for eye in EYES]
-                return found if all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected)) else None
-
+            looking = lambda: pupils_at(screenshot(self.x, *face, *WINDOW_SIZE), expected)  # noqa: E731
             found = poll(looking, 3, 0.05)
             if not found:
                 path = self.x.tmp.parent / f'glimmerkin-kwin-{os.getpid()}.png'

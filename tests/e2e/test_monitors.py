@@ -19,7 +19,7 @@ from PIL import Image
 from Xlib import Xatom
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-from harness.face import EYES, FOREHEAD, pupil, WINDOW_SIZE  # noqa: E402
+from harness.face import EYES, FOREHEAD, pupil, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import double_click, drag, move  # noqa: E402
 from harness.program import native, ROOT  # noqa: E402
 from harness.screenshots import screenshot  # noqa: E402
@@ -125,24 +125,11 @@ class TwoMonitors(unittest.TestCase):
 
     # --- the eyes ------------------------------------------------------
 
-    def expected_pupils(self, g, pointer):
-        """Where each pupil's centre should be in the window, in screen pixels."""
-        s = self.scale
-        wx, wy = g.position()
-        result = []
-        for ex, ey in EYES:
-            # The centre of the program's pixel, on the screen.
-            cx, cy = (ex + 0.5) * s - 0.5, (ey + 0.5) * s - 0.5
-            dx, dy = pointer[0] - (wx + cx), pointer[1] - (wy + cy)
-            length = math.hypot(dx, dy)
-            shift = 3 * s / length if length else 0
-            result.append((cx + dx * shift, cy + dy * shift))
-        return result
 
     def assertEyesToward(self, g, pointer, timeout=3):
         s = self.scale
         move(self.x, *pointer)
-        expected = self.expected_pupils(g, pointer)
+        expected = pupils_toward(g.position(), pointer, self.scale)
         eyes = [(round((ex + 0.5) * s - 0.5), round((ey + 0.5) * s - 0.5)) for ex, ey in EYES]
 
         def looking():

@@ -1,6 +1,8 @@
 """The face as the screen shows it: its window's name and size, where its eyes and forehead
 are, and its pupils found in a picture."""
 
+import math
+
 WINDOW_NAME = 'Form1'
 WINDOW_SIZE = (150, 225)
 EYES = ((48, 94), (106, 92))
@@ -38,3 +40,25 @@ def off_white(image, centre, pupil_centre, radius=6):
             if image.getpixel((x, y)) != EYE_WHITE:
                 wrong.append(((x, y), image.getpixel((x, y))))
     return wrong
+
+
+def pupils_toward(corner, pointer, scale=1):
+    """Where each pupil's centre should be, in the window's screen pixels, for a face whose
+    top-left corner is at corner and a pointer at pointer (both on the screen): 3 program
+    pixels from its eye's centre toward the pointer, centred when on it."""
+    result = []
+    for ex, ey in EYES:
+        # The centre of the program's pixel, on the screen.
+        cx, cy = (ex + 0.5) * scale - 0.5, (ey + 0.5) * scale - 0.5
+        dx, dy = pointer[0] - (corner[0] + cx), pointer[1] - (corner[1] + cy)
+        length = math.hypot(dx, dy)
+        shift = 3 * scale / length if length else 0
+        result.append((cx + dx * shift, cy + dy * shift))
+    return result
+
+
+def pupils_at(image, expected):
+    """The pupils found in a picture of the window, when each is within a pixel of where
+    expected says; else None."""
+    found = [pupil(image, eye) for eye in EYES]
+    return found if all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected)) else None

@@ -36,3 +36,22 @@ def draw_pointer(image, x, y):
     arrow = [(0, 0), (0, 16), (4, 12), (7, 19), (10, 18), (7, 11), (12, 11)]
     ImageDraw.Draw(image).polygon([(x + ax, y + ay) for ax, ay in arrow],
                                   fill=(255, 255, 255), outline=(0, 0, 0))
+
+
+# A row of the face's picture through the nose, clear of the eyes, and the part of it looked for.
+FACE_ROW, FACE_SPAN = 130, (30, 120)
+
+
+def face_on_screen(xserver, picture):
+    """Where the screen shows the face's top-left corner, found by a row of its picture (a path
+    or an image); None when nowhere."""
+    picture = Image.open(picture).convert('RGB') if not isinstance(picture, Image.Image) else picture
+    left, right = FACE_SPAN
+    row = picture.crop((left, FACE_ROW, right, FACE_ROW + 1)).tobytes()
+    shot = screenshot(xserver)
+    data, stride = shot.tobytes(), shot.width * 3
+    for y in range(shot.height):
+        at = data.find(row, y * stride, (y + 1) * stride)
+        if at >= 0 and (at - y * stride) % 3 == 0:
+            return (at - y * stride) // 3 - left, y - FACE_ROW
+    return None
