@@ -59,6 +59,17 @@ void MoveTo(int x, int y)
     XSync(Server(), False);
 }
 
+// A pixel on from where the pointer is. Found where it was at the first tick, the pointer would
+// rest, and a motion that the tick itself makes comes before the loop listens for it.
+void MoveOn()
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(Server(), DefaultRootWindow(Server()), &root, &child, &x, &y, &wx, &wy, &mask);
+    MoveTo(x + 1, y);
+}
+
 long VoluntarySwitches()
 {
     rusage usage{};
@@ -89,6 +100,7 @@ TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     RunUntilTick(form);
     // Steps that a busy machine lets the next tick come before the motion prove nothing: they are
     // tried again, a few times.
@@ -135,6 +147,7 @@ TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     for (int i = 0; i < 3; ++i)
         RunUntilTick(form);
     constexpr int Ticks = 20;
@@ -168,6 +181,7 @@ TEST(X11QuestionAheadWakeUps, AnAnswerComingLateWakesTheLoopOnce)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     for (int i = 0; i < 3; ++i)
         RunUntilTick(form);
     constexpr int Ticks = 5;
