@@ -196,7 +196,9 @@ TEST(X11SecondConnection, KilledAloneItLeavesTheTicksAskingAtTheTick)
     const forms::FormDefinition d = Definition(12, 10, 300, 200);
     Follower form(d);
     ShowAndPaint(form);
-    for (int i = 0; i < 3; ++i)
+    // Until the pointer rests with the next tick's question held: a tick or two, half a second
+    // apart once resting.
+    for (int i = 0; i < 3 && !(b.ahead.awaiting && b.listening); ++i)
         RunUntilTick(form);
     if (!b.ahead.connection)
         GTEST_SKIP() << "this server cannot hold a question";
