@@ -219,7 +219,7 @@ TEST(X11Drag, HeldStillAfterAQuickMoveTheDragSleepsAsARestDoes)
         } else if (!stillSince) {
             stillSince = now;
             passesBefore = DragPasses();
-        } else if (now - *stillSince >= milliseconds(1000) || now - began > milliseconds(5000)) {
+        } else if (now - *stillSince >= milliseconds(500) || now - began > milliseconds(5000)) {
             const double seconds = std::chrono::duration<double>(now - *stillSince).count();
             passesASecond = static_cast<double>(DragPasses() - passesBefore) / seconds;
             Button(false);

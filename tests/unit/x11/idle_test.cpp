@@ -74,7 +74,13 @@ TEST(X11Idle, AFollowerRestsOnRawEventsAndAMotionOrAWindowMovedEndsTheRestAtOnce
     const forms::FormDefinition definition = Definition(12, 10, 300, 200);  // outlives the form
     Follower form(definition);
     ShowAndPaint(form);
-    RunLoopFor(milliseconds(500));  // the pointer found at rest, its raw events listened for
+    // The pointer found at rest, its raw events listened for; the tick after is the first that
+    // rests on them.
+    const auto end = Clock::now() + milliseconds(2000);
+    while (!forms::x11::State().listening && Clock::now() < end)
+        UntilTick(form);
+    ASSERT_TRUE(forms::x11::State().listening) << "the pointer never found at rest";
+    UntilTick(form);
     const int follows = form.follows;
     RunLoopFor(milliseconds(1000));
     // Asked again every 490 ms for a warp: two or three ticks a second, not fourteen.

@@ -111,6 +111,14 @@ int RunUntilTick(const Follower& form)
     return passes;
 }
 
+// The pointer moved, then the loop run until the form's next tick.
+int MoveAndTick(const Follower& form, int x, int y)
+{
+    XTestFakeMotionEvent(Server(), -1, x, y, CurrentTime);
+    XSync(Server(), False);
+    return RunUntilTick(form);
+}
+
 // What the process of a case returns when the program outlived its server.
 constexpr int Outlived = 3;
 
@@ -135,8 +143,9 @@ int HoldAQuestionWhileTheServerGoes(pid_t server)
     const forms::FormDefinition d = Definition(12, 10, 300, 200);
     Follower form(d);
     ShowAndPaint(form);
+    // A pointer that moves keeps the ticks from resting: each asks its next question ahead.
     for (int i = 0; i < 3; ++i)
-        RunUntilTick(form);
+        MoveAndTick(form, 300 + 7 * i, 250);
     forms::platform::DispatchPending();
     forms::platform::Flush();
     if (!forms::x11::State().ahead.awaiting) {
@@ -187,7 +196,9 @@ TEST(X11SecondConnection, KilledAloneItLeavesTheTicksAskingAtTheTick)
     const forms::FormDefinition d = Definition(12, 10, 300, 200);
     Follower form(d);
     ShowAndPaint(form);
-    for (int i = 0; i < 3; ++i)
+    // Until the pointer rests with the next tick's question held: a tick or two, half a second
+    // apart once resting.
+    for (int i = 0; i < 3 && !(b.ahead.awaiting && b.listening); ++i)
         RunUntilTick(form);
     if (!b.ahead.connection)
         GTEST_SKIP() << "this server cannot hold a question";
@@ -201,9 +212,7 @@ TEST(X11SecondConnection, KilledAloneItLeavesTheTicksAskingAtTheTick)
     int passes = 0;
     constexpr int Ticks = 10;
     for (int i = 0; i < Ticks; ++i) {
-        XTestFakeMotionEvent(Server(), -1, 500 + 7 * i, 400, CurrentTime);
-        XSync(Server(), False);
-        passes += RunUntilTick(form);
+        passes += MoveAndTick(form, 500 + 7 * i, 400);
         EXPECT_EQ(form.pointer.x, 500 + 7 * i) << "tick " << i;
     }
     EXPECT_EQ(b.ahead.connection, nullptr);

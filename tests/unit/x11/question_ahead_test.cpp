@@ -17,7 +17,11 @@ using namespace x11test;
 // A form whose timer follows the pointer as the face does, and remembers what each tick saw.
 class Follower : public forms::Form {
 public:
-    explicit Follower(const forms::FormDefinition& d) : Form(d), follow(*this, 70, [this] { Follow(); }) {}
+    // The face's interval unless a case needs no more than ticks to count.
+    explicit Follower(const forms::FormDefinition& d, int interval = 70)
+        : Form(d), follow(*this, interval, [this] { Follow(); })
+    {
+    }
 
     std::vector<POINT> seen;
     std::function<void()> afterTick;
@@ -55,6 +59,17 @@ void MoveTo(int x, int y)
     XSync(Server(), False);
 }
 
+// A pixel on from where the pointer is. Found where it was at the first tick, the pointer would
+// rest, and a motion that the tick itself makes comes before the loop listens for it.
+void MoveOn()
+{
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(Server(), DefaultRootWindow(Server()), &root, &child, &x, &y, &wx, &wy, &mask);
+    MoveTo(x + 1, y);
+}
+
 long VoluntarySwitches()
 {
     rusage usage{};
@@ -85,21 +100,23 @@ TEST_P(X11QuestionAhead, ATickSeesWhereThePointerIsWhenItComes)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     RunUntilTick(form);
     // Steps that a busy machine lets the next tick come before the motion prove nothing: they are
     // tried again, a few times.
     constexpr int Wanted = 5, Floor = 3;
     int checked = 0;
     bool askedAhead = false;
+    askedAhead = forms::x11::AheadDescriptor() >= 0;
+    // Each step begins at the tick the last one ended with.
     for (int step = 1; step <= 2 * Wanted && checked < Wanted; ++step) {
-        RunUntilTick(form);
-        askedAhead = askedAhead || forms::x11::AheadDescriptor() >= 0;
         const auto ticked = Clock::now();
         std::this_thread::sleep_until(ticked + milliseconds(60));
         const POINT moved{700 + 37 * step, 500 - 23 * step};
         MoveTo(moved.x, moved.y);
         const bool inTime = Clock::now() < ticked + milliseconds(68);
         RunUntilTick(form);
+        askedAhead = askedAhead || forms::x11::AheadDescriptor() >= 0;
         if (!inTime)
             continue;
         ++checked;
@@ -122,7 +139,7 @@ TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
     const PointerTurn turn;
     MoveTo(600, 400);
     const forms::FormDefinition definition = Definition(12, 10, 300, 200);
-    Follower form(definition);
+    Follower form(definition, 25);  // the count is a tick's, whatever its interval
     // Each tick moves the pointer on, so that it never rests; the motion waits for nothing.
     form.afterTick = [&form] {
         const int step = static_cast<int>(form.seen.size() % 40);
@@ -130,6 +147,7 @@ TEST(X11QuestionAheadWakeUps, AMovingTickWakesOnce)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     for (int i = 0; i < 3; ++i)
         RunUntilTick(form);
     constexpr int Ticks = 20;
@@ -163,6 +181,7 @@ TEST(X11QuestionAheadWakeUps, AnAnswerComingLateWakesTheLoopOnce)
         XFlush(Server());
     };
     ShowAndPaint(form);
+    MoveOn();
     for (int i = 0; i < 3; ++i)
         RunUntilTick(form);
     constexpr int Ticks = 5;
