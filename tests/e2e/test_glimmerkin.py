@@ -1530,6 +1530,28 @@ class UnderWeston(Desktop):
         self.assertEqual(g.ini.read_bytes(), placed_at(*moved).encode(),
                          'the place kept is not where it was shown')
 
+    # Weston 10's own: once an override-redirect window that took a click has gone, it shows no
+    # override-redirect window mapped after it, of any client, until its pointer moves; managed
+    # windows it shows. Neither an expose, a raise, a move, a map anew, a warp nor the input
+    # focus asked by the client makes it draw one.
+    @unittest.expectedFailure
+    def test_a_start_after_a_double_click_shows_at_the_kept_place(self):
+        g, origin = self.launch_shown(placed_at(300, 200))
+        self.glide_to(*forehead(origin))
+        double_click(self.x, *forehead(origin))
+        try:
+            g.procs[-1].wait(5)
+        except Exception:
+            self.fail('still running 5 s after the double-click')
+        self.assertEqual(g.procs[-1].returncode, 0, g.log())
+        self.glide_to(SCREEN[0] - 30, SCREEN[1] - 30)
+        self.assertTrue(poll(lambda: face_on_screen(self.x, FACE_PICTURE) is None, 5, 0.2),
+                        'the face that ended is still shown')
+        # Started again with the pointer at rest: nothing else makes Weston draw.
+        g.start()
+        g.wait_window()
+        self.assertEqual(self.shown_at(g), origin, 'the restarted face is not at the kept place')
+
     def test_eyes_follow_the_pointer_over_the_face(self):
         # Xwayland moves its pointer only while the real one is over an X window, and counts it
         # in its own coordinates, as it counts the face's place: the pupils turn toward that.
