@@ -24,6 +24,8 @@ from Xlib.ext import xtest
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness.face import EYES, pupil, pupils_at, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import click, move  # noqa: E402
+from harness.displays import forget_all_of  # noqa: E402
+from harness.processes import stop_session  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
 from harness.screenshots import face_on_screen, screenshot  # noqa: E402
 from harness.servers import XServer  # noqa: E402
@@ -112,15 +114,7 @@ class UnderGnomeShell(unittest.TestCase):
             cls.program.kill()
             cls.program.wait()
         if getattr(cls, 'session', None):
-            try:
-                os.killpg(cls.session.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                cls.session.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(cls.session.pid, signal.SIGKILL)
-                cls.session.wait()
+            forget_all_of(stop_session(cls.session))
             cls.shell_log.close()
         # The system bus forked away from the session's group.
         pid_file = cls.lane / 'system-bus.pid'

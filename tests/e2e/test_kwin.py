@@ -21,6 +21,8 @@ import dbus
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness.face import EYES, pupil, pupils_at, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import move  # noqa: E402
+from harness.displays import forget_all_of  # noqa: E402
+from harness.processes import stop_session  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
 from harness.screenshots import face_on_screen, screenshot  # noqa: E402
 from harness.servers import XServer  # noqa: E402
@@ -77,15 +79,7 @@ class UnderKWin(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if getattr(cls, 'session', None):
-            try:
-                os.killpg(cls.session.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                cls.session.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(cls.session.pid, signal.SIGKILL)
-                cls.session.wait()
+            forget_all_of(stop_session(cls.session))
             cls.kwin_log.close()
         cls.x.close()
 

@@ -17,6 +17,8 @@ import sys
 import time
 from pathlib import Path
 
+from .processes import alive
+
 VARIABLE = 'GLIMMERKIN_DISPLAYS'
 # What the server says when another server has the number.
 _TAKEN = ('Server is already active', 'server already running', 'Cannot establish any listening sockets')
@@ -48,15 +50,7 @@ def lock_holder(number):
 
 def _held(number):
     pid = lock_holder(number)
-    if pid is None:
-        return False
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False  # stale: the server removes it
-    except PermissionError:
-        pass
-    return True
+    return pid is not None and alive(pid)  # else stale: the server removes it
 
 
 def _try(command, number, log_path, timeout, **popen):
@@ -122,6 +116,16 @@ def forget(name, pid):
                 os.unlink(path)
             except OSError:
                 pass
+
+
+def forget_all_of(pids):
+    """The locks and sockets that servers among pids left behind (a compositor that reserves
+    its Xwayland's displays itself and was ended)."""
+    for lock in Path('/tmp').glob('.X*-lock'):
+        number = lock.name[2:-len('-lock')]
+        holder = lock_holder(number)
+        if number.isdigit() and holder in pids and not _held(number):
+            forget(f':{number}', holder)
 
 
 def main(arguments):

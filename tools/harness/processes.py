@@ -70,6 +70,22 @@ def stop(child, timeout=5):
             child.wait()
 
 
+def stop_session(child, timeout=10):
+    """Ends a child of ours that leads a session of its own (start_new_session), and all that
+    runs in it: politely, then not; waits until every one is gone. The pids that were in it, for
+    what they may leave behind."""
+    members = session_members(child.pid)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(child.pid, sig)
+        except ProcessLookupError:
+            pass
+        if poll(lambda: child.poll() is not None and not any(alive(pid) for pid in members), timeout):
+            break
+    child.wait()
+    return members
+
+
 def end_process(pid, timeout=5):
     """Ends a process that is not our child, by its id: politely, then not."""
     try:
