@@ -29,13 +29,10 @@ std::wstring Separators()
 Rect Primary(bool work, Rect window = {})
 {
     const std::vector<platform::Monitor> monitors = platform::Monitors();
-    std::size_t primary = 0;
-    for (std::size_t i = 0; i < monitors.size(); ++i)
-        if (monitors[i].primary) {
-            primary = i;
-            break;
-        }
-    return work ? WorkAreasFor(window, monitors).at(primary) : monitors.at(primary).area;
+    const auto primary = std::find_if(monitors.begin(), monitors.end(),
+                                      [](const platform::Monitor& monitor) { return monitor.primary; });
+    const platform::Monitor& monitor = primary != monitors.end() ? *primary : monitors.at(0);
+    return work ? WorkAreaFor(window, monitor) : monitor.area;
 }
 
 } // namespace

@@ -148,18 +148,24 @@ Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vecto
     return IntoArea(window, *nearest);
 }
 
+Rect WorkAreaFor(Rect window, const platform::Monitor& monitor)
+{
+    const Box shared = Shared(BoxOf(monitor.work), BoxOf(monitor.area));
+    const Box size = BoxOf(window);
+    const bool holds = !Empty(shared) && shared.right - shared.left >= size.right - size.left &&
+                       shared.bottom - shared.top >= size.bottom - size.top;
+    // Inside the monitor, the shared box's edges are the monitor's or the work area's.
+    return holds ? Rect{static_cast<std::int32_t>(shared.left), static_cast<std::int32_t>(shared.top),
+                        static_cast<std::int32_t>(shared.right), static_cast<std::int32_t>(shared.bottom)}
+                 : monitor.area;
+}
+
 std::vector<Rect> WorkAreasFor(Rect window, const std::vector<platform::Monitor>& monitors)
 {
-    std::vector<Rect> areas(monitors.size());
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const Rect& area = monitors[i].area;
-        const Rect& work = monitors[i].work;
-        const Rect shared{std::max(work.left, area.left), std::max(work.top, area.top), std::min(work.right, area.right),
-                          std::min(work.bottom, area.bottom)};
-        const bool holds = std::int64_t{shared.right} - shared.left >= std::int64_t{window.right} - window.left &&
-                           std::int64_t{shared.bottom} - shared.top >= std::int64_t{window.bottom} - window.top;
-        areas[i] = holds ? shared : area;
-    }
+    std::vector<Rect> areas;
+    areas.reserve(monitors.size());
+    for (const platform::Monitor& monitor : monitors)
+        areas.push_back(WorkAreaFor(window, monitor));
     return areas;
 }
 

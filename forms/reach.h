@@ -24,9 +24,11 @@ bool FaceInReach(Rect window, const std::vector<Rect>& face, const std::vector<R
 // area nearest to it. Without work areas it stays.
 Rect ReachablePlace(Rect window, const std::vector<Rect>& face, const std::vector<Rect>& workAreas);
 
-// Where a window of the rectangle's size may show on each monitor: the part of its work area on it, or the
-// whole monitor where that is too small to hold the window, as one published by mistake, by
-// another client to hide it, or left from before the monitor shrank.
+// Where a window of the rectangle's size may show on a monitor: the part of its work area on it,
+// or the whole monitor where that is too small to hold the window, as one published by mistake,
+// by another client to hide it, or left from before the monitor shrank.
+Rect WorkAreaFor(Rect window, const platform::Monitor& monitor);
+// The same for each monitor.
 std::vector<Rect> WorkAreasFor(Rect window, const std::vector<platform::Monitor>& monitors);
 
 // ReachablePlace over the monitors' work areas as WorkAreasFor counts them: where a window goes

@@ -64,12 +64,10 @@ void Complain(std::string_view text) noexcept
 
 void Alert(std::string_view text) noexcept
 {
-    if (text == TheState().lastComplaint) {
-        TheState().exitStatus = 1;
-        return;
-    }
+    const bool again = text == TheState().lastComplaint;
     Complain(text);
-    posix::ShowAlert(text);
+    if (!again)
+        posix::ShowAlert(text);
 }
 
 int ExitStatus() noexcept

@@ -604,6 +604,11 @@ void FormWindow::ComeForward()
 // made again it would meet the same client: the program ends, unsuccessfully.
 void FormWindow::Watch()
 {
+    // Windows itself tells of a change of the monitors, and there no other program can destroy
+    // the window: only Wine leaves a look to do.
+    static const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (!underWine)
+        return;
     constexpr DWORD Interval = 1000;
     const DWORD now = GetTickCount();
     if (now - watched_ < Interval || !IsWindowVisible(window_))

@@ -196,7 +196,6 @@ void Wait(std::optional<Clock::duration> longest)
 {
     xcb_connection_t* c = OpenedConnection();
     Socket& seen = State().seen;
-    HearCompositor();
     if (c) {
         xcb_flush(c);
         FlushAhead();

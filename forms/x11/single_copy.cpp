@@ -121,10 +121,13 @@ xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t mark)
         }
         if (EventType(*event) == XCB_PROPERTY_NOTIFY && As<xcb_property_notify_event_t>(*event).window == mark)
             return As<xcb_property_notify_event_t>(*event).time;
-        // Any other event is the loop's, kept for it. Before any window of the program's is made,
-        // nothing is selected that could send a second one meanwhile.
+        // An error of an earlier request is said as the loop would; any other event is the loop's,
+        // kept for it. Before any window of the program's is made, nothing is selected that could
+        // send a second one meanwhile.
         Backend& b = State();
-        if (!b.peeked)
+        if (event->response_type == 0)
+            NoteError(reinterpret_cast<const xcb_generic_error_t&>(*event));
+        else if (!b.peeked)
             b.peeked = std::move(event);
     }
 }
