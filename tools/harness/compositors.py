@@ -1,0 +1,333 @@
+"""The Wayland compositors of Debian's desktops, each nested in an Xvfb of its own with Xwayland:
+sway, weston, mutter, gnome-shell (with the program's extension enabled) and kwin_wayland. The
+pointer moves and the screen is seen on the outer Xvfb, which the compositor reads as its own
+device and draws its output on; X programs run on its Xwayland, Wayland ones on its socket.
+
+Compositor(name) starts one: .x is the XServer (outer for the pointer and the pixels, Xwayland
+for the windows, as under Weston in window_managers), .output its output's size on the outer
+screen from (0, 0), .env() the environment of a client, .command() how a client runs (sway's as
+the ordinary user it runs as), .window() a native Wayland window of the tests' own."""
+
+import os
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+from Xlib import X
+
+from .displays import forget_all_of
+from .places import remove, sweep
+from .processes import Closing, alive, stop, stop_session
+from .program import ROOT
+from .servers import XServer
+from .waiting import poll
+
+NAMES = ('sway', 'weston', 'mutter', 'gnome-shell', 'kwin')
+EXTENSION_UUID = 'glimmerkin@tarvell.net'
+KWIN_SCRIPT = 'glimmerkin-pointer'
+# Who runs sway and its clients when we are root: it refuses root.
+ORDINARY_USER = (65534, 65534)  # nobody, nogroup
+SOCKET = 'wayland-glimmerkin'
+
+# gnome-shell needs a system bus and no systemd: a mount namespace of its own with tmpfs over
+# /run/systemd and /run/dbus, and a dbus-daemon --system there.
+_SHELL = """#!/bin/sh
+set -e
+mount -t tmpfs tmpfs /run/systemd
+mount -t tmpfs tmpfs /run/dbus
+dbus-daemon --system --fork --print-pid=3 3> "$LANE/system-bus.pid"
+exec dbus-run-session -- sh -c '
+gsettings set org.gnome.shell enabled-extensions "[\\"glimmerkin@tarvell.net\\"]"
+gsettings set org.gnome.shell disable-user-extensions false
+echo "$DBUS_SESSION_BUS_ADDRESS" > "$LANE/bus.part" && mv "$LANE/bus.part" "$LANE/bus"
+exec gnome-shell --nested --wayland'
+"""
+# mutter under a session bus of its own; the bus's address for the tests.
+_MUTTER = """#!/bin/sh
+exec dbus-run-session -- sh -c '
+echo "$DBUS_SESSION_BUS_ADDRESS" > "$LANE/bus.part" && mv "$LANE/bus.part" "$LANE/bus"
+exec mutter --nested --wayland --wayland-display=""" + SOCKET + """'
+"""
+
+
+class CannotStart(AssertionError):
+    """The compositor is missing or did not come up: a lane fails on it, it does not skip."""
+
+
+def wayland_window_program():
+    """The tests' own Wayland client, as the build made it (GLIMMERKIN_WAYLAND_WINDOW)."""
+    path = os.environ.get('GLIMMERKIN_WAYLAND_WINDOW')
+    if not path or not Path(path).is_file():
+        raise CannotStart('no Wayland window built: the build needs libwayland-dev and '
+                          'wayland-protocols (tools/install-deps test)')
+    return Path(path)
+
+
+class Compositor(Closing):
+
+    def __init__(self, name):
+        self.name = name
+        self.user = ORDINARY_USER if name == 'sway' and os.geteuid() == 0 else None
+        self.session = None
+        self.bus_address = None
+        self.xauthority = None
+        self._log = None
+        self._windows = []
+        self._short_runtime = None
+        weston = name == 'weston'
+        # Weston's output is as large as the Xvfb; the others open one of their own size.
+        self.x = XServer(1024, 768, window_manager='weston' if weston else False, wine=False)
+        self.opened()
+        try:
+            self.lane = self.x.tmp
+            if self.user:
+                self.lane.chmod(0o711)  # its user reaches its own folders in it
+            if not weston:
+                binary = {'sway': 'sway', 'mutter': 'mutter', 'gnome-shell': 'gnome-shell',
+                          'kwin': 'kwin_wayland'}[name]
+                if not shutil.which(binary):
+                    raise CannotStart(f'{binary} is not installed (tools/install-deps test)')
+                getattr(self, '_start_' + name.replace('-', '_'))()
+            self.output = self._output()
+        except BaseException:
+            self.close()
+            raise
+
+    # --- starting ------------------------------------------------------
+
+    def _folder(self, name, owner=None):
+        path = self.lane / name
+        path.mkdir(mode=0o700)
+        if owner:
+            os.chown(path, *owner)
+        return path
+
+    def _base_env(self, runtime, home):
+        env = dict(os.environ, DISPLAY=self.x.screen_name, XDG_RUNTIME_DIR=str(runtime), HOME=str(home),
+                   XDG_CONFIG_HOME=str(home / '.config'), XDG_DATA_HOME=str(home / '.local/share'),
+                   NO_AT_BRIDGE='1')
+        for variable in ('WAYLAND_DISPLAY', 'DBUS_SESSION_BUS_ADDRESS', 'XDG_SESSION_TYPE',
+                         'XDG_CURRENT_DESKTOP', 'SWAYSOCK'):
+            env.pop(variable, None)
+        return env
+
+    def _spawn(self, command, env):
+        self._log = open(self.lane / f'{self.name}.log', 'w')
+        self.session = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self._log,
+                                        stderr=subprocess.STDOUT, cwd=self.lane, start_new_session=True)
+
+    def log(self):
+        path = self.lane / f'{self.name}.log'
+        return path.read_text(errors='replace')[-3000:] if path.is_file() else ''
+
+    def _wait(self, what, found, timeout=30):
+        def ready():
+            if self.session.poll() is not None:
+                raise CannotStart(f'{self.name} exited ({self.session.returncode}): ' + self.log())
+            return found()
+
+        value = poll(ready, timeout, 0.1)
+        if not value:
+            raise CannotStart(f'{self.name} gave no {what}: ' + self.log())
+        return value
+
+    def _start_sway(self):
+        # Its socket's path must fit a socket address: a short folder of the run's own in /tmp,
+        # swept by a later run if this one is killed.
+        sweep(Path('/tmp'), ('glimmerkin-sway',))
+        runtime = Path(tempfile.mkdtemp(prefix=f'glimmerkin-sway-{os.getpid()}-', dir='/tmp'))
+        self._short_runtime = runtime
+        if self.user:
+            os.chown(runtime, *self.user)
+        home = self._folder('sway-home', self.user)
+        facts = home / 'facts'
+        config = home / 'config'
+        # Its Xwayland's display and its socket, told to a client it starts.
+        # Its Xwayland's display and its socket, told to a client it starts; its Xwayland lets
+        # in only its user, and the tests look at its windows too.
+        let_in = f'xhost +si:localuser:{pwd.getpwuid(os.getuid()).pw_name} >/dev/null && ' if self.user else ''
+        config.write_text('xwayland enable\n'
+                          f'exec sh -c \'{let_in}echo "$WAYLAND_DISPLAY $DISPLAY" > {facts}.part && '
+                          f'mv {facts}.part {facts}\'\n')
+        env = {'PATH': '/usr/sbin:/usr/bin:/sbin:/bin', 'HOME': str(home), 'XDG_RUNTIME_DIR': str(runtime),
+               'DISPLAY': self.x.screen_name, 'WLR_BACKENDS': 'x11', 'WLR_RENDERER': 'pixman',
+               'WLR_X11_OUTPUTS': '1'}
+        self.runtime = runtime
+        self._spawn(self.command(['env', '-i'] + [f'{k}={v}' for k, v in env.items()]
+                                 + ['sway', '-c', str(config)]), None)
+        socket, display = self._wait('Xwayland', lambda: facts.is_file() and facts.read_text().split())
+        self.x.use_xwayland(display, runtime / socket)
+
+    def _start_weston(self):
+        pass  # the XServer started it
+
+    def _start_mutter(self):
+        runtime = self._folder('mutter-runtime')
+        home = self._folder('mutter-home')
+        script = self.lane / 'mutter.sh'
+        script.write_text(_MUTTER)
+        script.chmod(0o755)
+        self.runtime = runtime
+        self._spawn([str(script)], dict(self._base_env(runtime, home), LANE=str(self.lane)))
+        self._mutter_xwayland(runtime / SOCKET)
+
+    def _mutter_xwayland(self, socket):
+        bus = self.lane / 'bus'
+        self._wait('session bus', bus.is_file)
+        self.bus_address = bus.read_text().strip()
+        found = self._wait('Xwayland', lambda: re.search(r'Using public X11 display (:\d+)', self.log()))
+        auth = self._wait('Xwayland authority', lambda: sorted(self.runtime.glob('.mutter-Xwaylandauth.*')))
+        self.xauthority = str(auth[0])
+        self._wait('Wayland socket', socket.exists)
+        os.environ['XAUTHORITY'] = self.xauthority  # the tests' own connection to it
+        try:
+            self.x.use_xwayland(found.group(1), socket)
+        finally:
+            os.environ.pop('XAUTHORITY')
+
+    def _start_gnome_shell(self):
+        extension = Path(os.environ.get('GLIMMERKIN_EXE', ROOT / 'build/linux/glimmerkin')).parent \
+            / 'dist' / 'gnome-shell' / EXTENSION_UUID
+        if not (extension / 'extension.js').is_file():
+            raise CannotStart(f'no extension built at {extension}')
+        runtime = self._folder('shell-runtime')
+        home = self._folder('shell-home')
+        shutil.copytree(extension, home / '.local/share/gnome-shell/extensions' / EXTENSION_UUID)
+        script = self.lane / 'shell.sh'
+        script.write_text(_SHELL)
+        script.chmod(0o755)
+        self.runtime = runtime
+        self._spawn(['unshare', '-m', str(script)], dict(self._base_env(runtime, home), LANE=str(self.lane)))
+        self._mutter_xwayland(runtime / 'wayland-0')
+        self._wait('extension', self.extension_enabled)
+
+    def _start_kwin(self):
+        runtime = self._folder('kwin-runtime')
+        home = self._folder('kwin-home')
+        # The installed binary carries a file capability that a container refuses to run.
+        binary = self.lane / 'kwin_wayland'
+        shutil.copy(shutil.which('kwin_wayland'), binary)
+        facts = self.lane / 'kwin.env'
+        tell = self.lane / 'tell.sh'
+        tell.write_text('#!/bin/sh\n'
+                        f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$DBUS_SESSION_BUS_ADDRESS" "$XAUTHORITY" > {facts}.part\n'
+                        f'mv {facts}.part {facts}\n')
+        tell.chmod(0o755)
+        self.runtime = runtime
+        self._spawn(['dbus-run-session', '--', str(binary), '--x11-display', self.x.screen_name,
+                     '--socket', SOCKET, '--xwayland', '--no-lockscreen', '--no-global-shortcuts',
+                     '--no-kactivities', str(tell)], self._base_env(runtime, home))
+        display, self.bus_address, auth = self._wait(
+            'Xwayland', lambda: facts.is_file() and facts.read_text().split('\n'))[:3]
+        self.xauthority = auth or None
+        if auth:
+            os.environ['XAUTHORITY'] = auth
+        try:
+            self.x.use_xwayland(display, runtime / SOCKET)
+        finally:
+            os.environ.pop('XAUTHORITY', None)
+
+    def _output(self):
+        """The compositor's output window on the outer Xvfb: its size, from (0, 0)."""
+        root = self.x.screen_root
+
+        def shown():
+            for child in root.query_tree().children:
+                attributes = child.get_attributes()
+                g = child.get_geometry()
+                if attributes.map_state == X.IsViewable and g.width > 300 and (g.x, g.y) == (0, 0):
+                    return g.width, g.height
+            return None
+
+        return self._wait('output window', shown, 20) if self.session else self.x.size
+
+    # --- what runs in it -------------------------------------------------
+
+    def command(self, command):
+        """A client's command line, as the user that the compositor runs as."""
+        if self.user:
+            return ['setpriv', f'--reuid={self.user[0]}', f'--regid={self.user[1]}', '--clear-groups',
+                    '--'] + list(command)
+        return list(command)
+
+    def program_env(self):
+        """What a client's environment has beyond the XServer's: the session bus, Xwayland's
+        authority, sway's user's runtime folder."""
+        env = {'DBUS_SESSION_BUS_ADDRESS': self.bus_address or 'disabled:'}
+        if self.xauthority:
+            env['XAUTHORITY'] = self.xauthority
+        if self.user:
+            env['XDG_RUNTIME_DIR'] = env['TMPDIR'] = str(self.runtime)
+        return env
+
+    def env(self):
+        """The environment of a client: Xwayland, the Wayland socket, the session bus."""
+        return self.x.env(**self.program_env())
+
+    def window(self, width, height, colour):
+        """A native Wayland window filled with colour (r, g, b), once its first frame is
+        committed; closed with the compositor."""
+        program = wayland_window_program()
+        hex_colour = '%02x%02x%02x' % colour
+        proc = subprocess.Popen(self.command([str(program), str(width), str(height), hex_colour]),
+                                env=self.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        self._windows.append(proc)
+        line = proc.stdout.readline()
+        if line.strip() != 'shown':
+            proc.kill()
+            raise AssertionError(f'the Wayland window did not show: {line}{proc.stderr.read()}')
+        return proc
+
+    def close_window(self, proc):
+        if proc in self._windows:
+            self._windows.remove(proc)
+        stop(proc)
+        proc.stdout.close()
+        proc.stderr.close()
+
+    # --- the desktops' own ------------------------------------------------
+
+    def bus(self):
+        import dbus
+        return dbus.bus.BusConnection(self.bus_address)
+
+    def extension_enabled(self):
+        import dbus
+        try:
+            shell = self.bus().get_object('org.gnome.Shell', '/org/gnome/Shell')
+            info = shell.GetExtensionInfo(EXTENSION_UUID, dbus_interface='org.gnome.Shell.Extensions')
+            return float(info.get('state', 0)) == 1
+        except dbus.DBusException:
+            return False
+
+    def script_loaded(self):
+        scripting = self.bus().get_object('org.kde.KWin', '/Scripting')
+        return bool(scripting.isScriptLoaded(KWIN_SCRIPT, dbus_interface='org.kde.kwin.Scripting'))
+
+    # --- the end ---------------------------------------------------------
+
+    def close(self):
+        for proc in list(self._windows):
+            self.close_window(proc)
+        if self.session:
+            forget_all_of(stop_session(self.session))
+            self.session = None
+        if self._log:
+            self._log.close()
+            self._log = None
+        # gnome-shell's system bus forked away from the session's group.
+        pid_file = self.lane / 'system-bus.pid' if hasattr(self, 'lane') else None
+        if pid_file and pid_file.is_file():
+            text = pid_file.read_text().split()
+            if text and text[0].isdigit() and alive(int(text[0])):
+                os.kill(int(text[0]), signal.SIGTERM)
+                poll(lambda: not alive(int(text[0])), 5)
+        self.x.close()
+        if self._short_runtime:
+            remove(self._short_runtime)
+        self.closed()
