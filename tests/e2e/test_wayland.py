@@ -26,7 +26,7 @@ from Xlib.ext import xtest
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
 from harness.compositors import Compositor  # noqa: E402
 from harness.face import EYES, FOREHEAD, pupil, pupils_toward, WINDOW_SIZE  # noqa: E402
-from harness.pointer import click, double_click, move, press, release  # noqa: E402
+from harness.pointer import align, click, double_click, move, press, release  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
 from harness.screenshots import face_on_screen, screenshot  # noqa: E402
 from harness.sessions import Glimmerkin  # noqa: E402
@@ -77,6 +77,7 @@ class WaylandChecks:
 
     compositor = None
     gives_pointer = False
+    realigns = False  # the compositor's pointer drifts from the outer one: see pointer.align
     notice = NOTICE_FROM_XWAYLAND
 
     @classmethod
@@ -119,6 +120,8 @@ class WaylandChecks:
                 os.chown(path, *self.comp.user)
         g.start(ordinary_user=bool(self.comp.user))
         g.wait_window()
+        # As a user's hand would, away from it: Weston draws the new face once its pointer moves.
+        self.glide_to(self.output[0] - 20, self.output[1] - 20)
         return g, self.shown_at(g)
 
     def shown_at(self, g, timeout=10):
@@ -145,14 +148,16 @@ class WaylandChecks:
 
     # --- the pointer -----------------------------------------------------
 
-    def glide_to(self, x, y):
+    def glide_to(self, x, y, held=False):
         """The pointer moved there in small steps from where it is, as a hand moves it: a
         compositor nested in an X server may follow a jump only in part."""
         reply = self.x.screen_root.query_pointer()
         x0, y0 = reply.root_x, reply.root_y
-        for step in range(1, 11):
-            move(self.x, x0 + (x - x0) * step / 10, y0 + (y - y0) * step / 10)
+        for step in range(1, 21):
+            move(self.x, x0 + (x - x0) * step / 20, y0 + (y - y0) * step / 20)
             time.sleep(0.02)
+        if self.realigns and not held:
+            align(self.x)
         time.sleep(0.1)
 
     def assertLooksAt(self, g, place, pointer, what):
@@ -233,8 +238,13 @@ class WaylandChecks:
         self.assertTrue(said, f'the notice for this desktop is not said: {g.log()}')
         self.assertEqual(len(g.log().strip().splitlines()), 1, f'more than the notice: {g.log()}')
 
-    def test_no_frame_and_the_corners_show_the_window_beneath(self):
-        rect = self.x11_window(420, 420)
+    def test_no_frame_and_the_corners_show_an_x11_window_beneath(self):
+        self.assertNoFrameAndCornersShow(self.x11_window(420, 420), X11_COLOUR)
+
+    def test_no_frame_and_the_corners_show_a_wayland_window_beneath(self):
+        self.assertNoFrameAndCornersShow(self.wayland_window(420, 420), WAYLAND_COLOUR)
+
+    def assertNoFrameAndCornersShow(self, rect, colour):
         place = self.centred_in(rect)
         fx, fy = place[0] - RING, place[1] - RING
         box = (WINDOW_SIZE[0] + 2 * RING, WINDOW_SIZE[1] + 2 * RING)
@@ -252,7 +262,7 @@ class WaylandChecks:
         cut = outline()
         corners = [(x, y) for x0 in (0, w - CORNER) for y0 in (0, h - CORNER)
                    for x in range(x0, x0 + CORNER) for y in range(y0, y0 + CORNER) if (x, y) in cut]
-        hidden = [p for p in corners if after.getpixel((RING + p[0], RING + p[1])) != X11_COLOUR]
+        hidden = [p for p in corners if after.getpixel((RING + p[0], RING + p[1])) != colour]
         self.assertEqual(len(hidden), 0, f'{len(hidden)} of the {len(corners)} px of the cut-away corners do '
                          f'not show the window beneath, e.g. {hidden[:3]}: '
                          f'{[after.getpixel((RING + x, RING + y)) for x, y in hidden[:3]]}')
@@ -286,7 +296,7 @@ class WaylandChecks:
         press(self.x)
         try:
             time.sleep(0.2)
-            self.glide_to(grip[0] + delta[0], grip[1] + delta[1])
+            self.glide_to(grip[0] + delta[0], grip[1] + delta[1], held=True)
         finally:
             release(self.x)
         expected = (shown[0] + delta[0], shown[1] + delta[1])
@@ -337,11 +347,12 @@ class PointerFromTheCompositor:
         for point in self.clear_of(shown, rect):
             self.assertLooksAt(g, shown, point, 'over a Wayland window')
         width, height = self.output
-        face = (shown[0], shown[1], *WINDOW_SIZE)
-        for point in ((width - 40, height - 40), (width - 40, 60), (width // 2, height - 40),
-                      (200, height // 3)):
-            self.assertFalse(any(x <= point[0] < x + w and y <= point[1] < y + h
-                                 for x, y, w, h in (rect, face)), f'{point} is not on the desktop')
+        covered = (rect, (shown[0] - 5, shown[1] - 5, WINDOW_SIZE[0] + 10, WINDOW_SIZE[1] + 10))
+        desktop = [p for p in ((width - 40, height - 40), (width - 40, 60), (width // 2, height - 40),
+                               (40, 60), (width // 2, 60), (width - 40, height // 2))
+                   if not any(x <= p[0] < x + w and y <= p[1] < y + h for x, y, w, h in covered)]
+        self.assertGreaterEqual(len(desktop), 3, f'the windows {covered} leave no desktop')
+        for point in desktop:
             self.assertLooksAt(g, shown, point, 'over the empty desktop')
 
 
@@ -351,6 +362,7 @@ class UnderSway(WaylandChecks, unittest.TestCase):
 
 class UnderWeston(WaylandChecks, unittest.TestCase):
     compositor = 'weston'
+    realigns = True
 
     # Weston 10's own: once an override-redirect window that took a click has gone, it shows no
     # override-redirect window mapped after it, of any client, until its pointer moves; managed
