@@ -71,12 +71,10 @@ def rect_of(image, colour):
 
 
 class WaylandChecks:
-    """What each compositor's lane checks. A subclass names its compositor; gives_pointer: the
-    compositor gives the program the pointer everywhere (its script or extension), not only
-    over X windows."""
+    """What each compositor's lane checks; a subclass names its compositor and the notice it
+    expects."""
 
     compositor = None
-    gives_pointer = False
     realigns = False  # the compositor's pointer drifts from the outer one: see pointer.align
     notice = NOTICE_FROM_XWAYLAND
 
@@ -229,14 +227,17 @@ class WaylandChecks:
 
     # --- the checks ------------------------------------------------------
 
-    def test_first_place_is_the_top_centre_and_the_notice_says_what_this_desktop_gives(self):
+    def test_the_notice_says_what_this_desktop_gives(self):
+        g, _ = self.launch()
+        said = poll(lambda: self.notice in g.log(), 5)
+        self.assertTrue(said, f'the notice for this desktop is not said: {g.log()}')
+        self.assertEqual(len(g.log().strip().splitlines()), 1, f'more than the notice: {g.log()}')
+
+    def test_first_place_is_the_top_centre(self):
         g, shown = self.launch()
         left, top, width, _ = self.work_area()
         expected = (left + (width * 15 // 2 - 2250 // 2) // 15, top)
         self.assertEqual(shown, expected, f'not at the top centre of the work area {self.work_area()}')
-        said = poll(lambda: self.notice in g.log(), 5)
-        self.assertTrue(said, f'the notice for this desktop is not said: {g.log()}')
-        self.assertEqual(len(g.log().strip().splitlines()), 1, f'more than the notice: {g.log()}')
 
     def test_no_frame_and_the_corners_show_an_x11_window_beneath(self):
         self.assertNoFrameAndCornersShow(self.x11_window(420, 420), X11_COLOUR)
@@ -257,15 +258,20 @@ class WaylandChecks:
         ring = [(x, y) for y in range(box[1]) for x in range(box[0])
                 if not (RING <= x < RING + w and RING <= y < RING + h)]
         changed = [p for p in ring if after.getpixel(p) != before.getpixel(p)]
-        self.assertEqual(len(changed), 0, f'{len(changed)} of {len(ring)} px round the face changed '
-                         f'(a frame or a shadow), e.g. {changed[:5]}: {[after.getpixel(p) for p in changed[:5]]}')
         cut = outline()
         corners = [(x, y) for x0 in (0, w - CORNER) for y0 in (0, h - CORNER)
                    for x in range(x0, x0 + CORNER) for y in range(y0, y0 + CORNER) if (x, y) in cut]
         hidden = [p for p in corners if after.getpixel((RING + p[0], RING + p[1])) != colour]
-        self.assertEqual(len(hidden), 0, f'{len(hidden)} of the {len(corners)} px of the cut-away corners do '
-                         f'not show the window beneath, e.g. {hidden[:3]}: '
-                         f'{[after.getpixel((RING + x, RING + y)) for x, y in hidden[:3]]}')
+        # Both said when both are wrong.
+        faults = []
+        if changed:
+            faults.append(f'{len(changed)} of {len(ring)} px round the face changed (a frame or a shadow), '
+                          f'e.g. {changed[:3]}: {[after.getpixel(p) for p in changed[:3]]}')
+        if hidden:
+            faults.append(f'{len(hidden)} of the {len(corners)} px of the cut-away corners do not show the '
+                          f'window beneath, e.g. {hidden[:3]}: '
+                          f'{[after.getpixel((RING + x, RING + y)) for x, y in hidden[:3]]}')
+        self.assertEqual(faults, [])
 
     def test_above_an_x11_window_raised_over_it(self):
         rect = self.x11_window(420, 420)
@@ -309,7 +315,8 @@ class WaylandChecks:
                          'the place kept is not where it was shown')
 
     def test_a_start_after_a_double_click_shows_at_the_kept_place(self):
-        g, shown = self.launch(placed_at(self.output[0] // 2 - 200, self.output[1] // 2 - 100))
+        place = (self.output[0] // 2 - 200, self.output[1] // 2 - 100)
+        g, shown = self.launch(placed_at(*place))
         g.ini.unlink()
         self.double_click_ends(g, shown)
         self.assertEqual(g.ini.read_bytes(), placed_at(*shown).encode(),
@@ -319,7 +326,8 @@ class WaylandChecks:
                         'the face that ended is still shown')
         g.start(ordinary_user=bool(self.comp.user))
         g.wait_window()
-        self.assertEqual(self.shown_at(g), shown, 'the restarted face is not at the kept place')
+        self.assertEqual((self.shown_at(g), shown), (place, place),
+                         '(restarted, first) not at the place stored')
 
     def test_a_second_start_ends_and_leaves_the_first(self):
         g, shown = self.launch()
@@ -336,7 +344,6 @@ class WaylandChecks:
 class PointerFromTheCompositor:
     """Checks for a desktop that gives its pointer to the program everywhere."""
 
-    gives_pointer = True
     notice = NOTICE_FROM_THE_COMPOSITOR
 
     def test_the_eyes_follow_the_pointer_over_a_wayland_window_and_the_empty_desktop(self):
