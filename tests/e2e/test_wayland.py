@@ -271,7 +271,8 @@ class WaylandChecks:
             faults.append(f'{len(hidden)} of the {len(corners)} px of the cut-away corners do not show the '
                           f'window beneath, e.g. {hidden[:3]}: '
                           f'{[after.getpixel((RING + x, RING + y)) for x, y in hidden[:3]]}')
-        self.assertEqual(faults, [])
+        if faults:
+            self.fail('; '.join(faults))
 
     def test_above_an_x11_window_raised_over_it(self):
         rect = self.x11_window(420, 420)
