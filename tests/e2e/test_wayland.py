@@ -116,11 +116,17 @@ class WaylandChecks:
         if self.comp.user:
             for path in (g.folder, g.exe, *g.folder.iterdir()):
                 os.chown(path, *self.comp.user)
-        g.start(ordinary_user=bool(self.comp.user))
-        g.wait_window()
-        # As a user's hand would, away from it: Weston draws the new face once its pointer moves.
-        self.glide_to(self.output[0] - 20, self.output[1] - 20)
+        self.start(g)
         return g, self.shown_at(g)
+
+    def start(self, g, at_rest=False):
+        """Starts a copy; then, unless at_rest, the pointer moves away from it as a user's hand
+        would: after a face that took a click has gone, Weston draws a new one only then."""
+        g.start(ordinary_user=bool(self.comp.user))
+        if not at_rest:
+            poll(lambda: g.windows() or not g.running(), 30, 0.1)
+            self.glide_to(self.output[0] - 20, self.output[1] - 20)
+        g.wait_window()
 
     def shown_at(self, g, timeout=10):
         found = poll(lambda: face_on_screen(self.x, FACE_PICTURE), timeout, 0.2)
@@ -325,8 +331,8 @@ class WaylandChecks:
         self.glide_to(self.output[0] - 10, self.output[1] - 10)
         self.assertTrue(poll(lambda: face_on_screen(self.x, FACE_PICTURE) is None, 5, 0.2),
                         'the face that ended is still shown')
-        g.start(ordinary_user=bool(self.comp.user))
-        g.wait_window()
+        # Started again with the pointer at rest, as after a double-click it is.
+        self.start(g, at_rest=True)
         self.assertEqual((self.shown_at(g), shown), (place, place),
                          '(restarted, first) not at the place stored')
 
