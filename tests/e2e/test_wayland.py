@@ -194,6 +194,7 @@ class WaylandChecks:
         w.map()
         d.sync()
         self.addCleanup(lambda: (w.destroy(), d.sync()))
+        self.x11 = w
         return self.shown_rect(X11_COLOUR, width, height, 'the X11 window')
 
     def wayland_window(self, width, height):
@@ -285,6 +286,7 @@ class WaylandChecks:
         g, shown = self.launch(placed_at(*self.centred_in(rect)))
         self.activate(rect, shown)
         self.stays_at(g, shown, 'an X11 window brought forward covered the face')
+        self.assertEqual(self.x.focus(), self.x11.id, 'the click did not bring the X11 window forward')
 
     def test_above_a_wayland_window_raised_over_it(self):
         rect = self.wayland_window(420, 420)
@@ -345,6 +347,7 @@ class WaylandChecks:
             self.fail('the second copy is still running after 10 s')
         self.assertEqual(second.returncode, 0, g.log())
         self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
+        self.assertIn(f'another copy is already running on display {self.x.name}', g.log())
         self.stays_at(g, shown, 'the first face went')
 
 
