@@ -112,7 +112,7 @@ class WaylandChecks:
         self.addCleanup(g.close)
         script = Path(program()).parent / 'glimmerkin-pointer.js'
         if script.is_file():
-            shutil.copy(script, g.folder)  # found beside the program, as the package puts it
+            shutil.copy(script, g.folder)  # found beside the program, as the build leaves it
         if self.comp.user:
             for path in (g.folder, g.exe, *g.folder.iterdir()):
                 os.chown(path, *self.comp.user)
