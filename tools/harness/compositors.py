@@ -21,7 +21,7 @@ from Xlib import X
 
 from .displays import forget_all_of
 from .places import remove, sweep
-from .processes import Closing, alive, stop, stop_session
+from .processes import Closing, alive, dies_with_us, stop, stop_session
 from .program import ROOT
 from .servers import XServer
 from .waiting import poll
@@ -68,6 +68,7 @@ def wayland_window_program():
 
 
 class Compositor(Closing):
+    """One of NAMES nested in an Xvfb of its own, and what runs in it; close() ends all of it."""
 
     def __init__(self, name):
         self.name = name
@@ -117,8 +118,10 @@ class Compositor(Closing):
 
     def _spawn(self, command, env):
         self._log = open(self.lane / f'{self.name}.log', 'w')
+        # A session of its own, ended whole; it ends with us, or with its Xvfb where its user changed.
         self.session = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=self._log,
-                                        stderr=subprocess.STDOUT, cwd=self.lane, start_new_session=True)
+                                        stderr=subprocess.STDOUT, cwd=self.lane, start_new_session=True,
+                                        preexec_fn=dies_with_us(signal.SIGTERM))
 
     def log(self):
         path = self.lane / f'{self.name}.log'
@@ -161,9 +164,6 @@ class Compositor(Closing):
                                  + ['sway', '-c', str(config)]), None)
         socket, display = self._wait('Xwayland', lambda: facts.is_file() and facts.read_text().split())
         self.x.use_xwayland(display, runtime / socket)
-
-    def _start_weston(self):
-        pass  # the XServer started it
 
     def _start_mutter(self):
         runtime = self._folder('mutter-runtime')
