@@ -24,7 +24,7 @@ from Xlib import X, Xatom, Xutil, XK
 from Xlib.ext import xtest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tools'))
-from harness.compositors import Compositor  # noqa: E402
+from harness.compositors import Compositor, EXTENSION_UUID  # noqa: E402
 from harness.face import EYES, FOREHEAD, pupil, pupils_toward, WINDOW_SIZE  # noqa: E402
 from harness.pointer import align, click, double_click, move, press, release  # noqa: E402
 from harness.program import native, program, ROOT  # noqa: E402
@@ -46,6 +46,11 @@ NOTICE_FROM_XWAYLAND = (
     'a Wayland session: the eyes follow the pointer only while it is over an X window, and the '
     'compositor may keep the face from being dragged, from its stored place and from being cut to '
     'its outline; an X11 session gives the whole program')
+
+NOTICE_EXTENSION_OFF = (
+    'a Wayland session: the eyes follow the pointer only while it is over an X window until the '
+    "program's GNOME Shell extension is enabled (gnome-extensions enable glimmerkin@tarvell.net); "
+    'an X11 session gives the whole program')
 
 
 def placed_at(x, y):
@@ -416,6 +421,16 @@ class UnderGnomeShell(PointerFromTheCompositor, WaylandChecks, unittest.TestCase
         xtest.fake_input(d, X.KeyRelease, code)
         d.sync()
         time.sleep(1)
+
+    def test_with_the_extension_off_the_notice_names_the_command_that_enables_it(self):
+        extensions = self.comp.bus().get_object('org.gnome.Shell', '/org/gnome/Shell')
+        switch = lambda on: (extensions.EnableExtension if on else extensions.DisableExtension)(  # noqa: E731
+            EXTENSION_UUID, dbus_interface='org.gnome.Shell.Extensions')
+        switch(False)
+        self.addCleanup(lambda: (switch(True), poll(self.comp.extension_enabled, 10)))
+        self.assertTrue(poll(lambda: not self.comp.extension_enabled(), 10), 'the extension stays on')
+        g, _ = self.launch()
+        self.assertTrue(poll(lambda: NOTICE_EXTENSION_OFF in g.log(), 5), g.log())
 
     def test_the_end_leaves_one_line_said(self):
         g, _ = self.launch()
