@@ -232,9 +232,10 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
         throw Error("cannot create the window");
     const std::string manager = kind.floats ? WindowManagerName() : std::string();
     // Weston's window manager for XWayland keeps a utility window in front but never moves it,
-    // and an ordinary window that it moves goes behind the next one raised. A window made
-    // override-redirect it shows where the window puts itself, in front: the program moves it.
-    const bool unmanaged = manager == "Weston WM";
+    // and an ordinary window that it moves goes behind the next one raised; sway's (wlroots)
+    // centres every floating window whatever its hints say. A window made override-redirect
+    // both show where the window puts itself, in front of every window: the program moves it.
+    const bool unmanaged = manager == "Weston WM" || manager == "wlroots wm";
     // Painted by the backend alone: a background of the server's would flash before each Expose.
     // Structure: to learn where the window manager has put it once it is mapped, and when it
     // moves, so that its place is asked of the server again.
