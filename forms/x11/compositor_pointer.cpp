@@ -113,7 +113,7 @@ std::optional<Point> PushedPointer()
 {
     const CompositorLink& link = State().compositor;
     if (!link.decided)
-        StartCompositorPointer(WaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")));
+        StartCompositorPointer(State().waylandSession);
     if (!link.pointer || !link.pointer->Latest())
         return std::nullopt;
     try {
