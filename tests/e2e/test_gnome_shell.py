@@ -149,8 +149,6 @@ class UnderGnomeShell(unittest.TestCase):
         self.press_escape()
         face = poll(lambda: face_on_screen(self.x, FACE_PICTURE), 20, 0.2)
         self.assertIsNotNone(face, 'the face is nowhere on the screen; ' + err.read_text())
-        said = poll(lambda: 'the eyes follow the pointer through the compositor' in err.read_text(), 5)
-        self.assertTrue(said, err.read_text())
         for px, py in ((40, 560), (760, 540), (400, 500), (30, 300)):
             move(self.x, px, py)
             expected = pupils_toward(face, (px, py))
@@ -164,7 +162,8 @@ class UnderGnomeShell(unittest.TestCase):
                           f'{[pupil(image, eye) for eye in EYES]}, expected {expected}; see {path}')
         self.program.terminate()
         self.program.wait(5)
-        self.assertEqual(err.read_text().count('\n'), 1, err.read_text())
+        # With the extension nothing is missing, and nothing is said.
+        self.assertEqual(err.read_text(), '')
 
 
 if __name__ == '__main__':

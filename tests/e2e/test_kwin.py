@@ -92,10 +92,7 @@ class UnderKWin(unittest.TestCase):
     def test_the_eyes_follow_the_pointer_over_the_desktop_and_the_end_unloads_the_script(self):
         face = poll(lambda: face_on_screen(self.x, FACE_PICTURE), 20, 0.2)
         self.assertIsNotNone(face, 'the face is nowhere on the screen')
-        # Said at the first look at the pointer, once the script runs.
-        said = poll(lambda: 'the eyes follow the pointer through the compositor' in self.err.read_text(), 5)
-        self.assertTrue(said, self.err.read_text())
-        self.assertTrue(self.script_loaded())
+        self.assertTrue(poll(self.script_loaded, 5), 'the script never loaded in KWin')
         # Over the empty desktop, far from the face, each corner of kwin's output and between.
         for px, py in ((40, OUTPUT[1] - 40), (OUTPUT[0] - 40, OUTPUT[1] - 60), (OUTPUT[0] // 2, 600),
                        (30, 300)):
@@ -112,7 +109,8 @@ class UnderKWin(unittest.TestCase):
                           f'{[pupil(image, eye) for eye in EYES]}, expected {expected}; see {path}')
         os.kill(self.pid, signal.SIGTERM)
         self.assertTrue(poll(lambda: not self.script_loaded(), 5), 'the script stayed loaded in KWin')
-        self.assertEqual(self.err.read_text().count('\n'), 1, self.err.read_text())
+        # With the script nothing is missing, and nothing is said.
+        self.assertEqual(self.err.read_text(), '')
 
 
 if __name__ == '__main__':
