@@ -17,9 +17,7 @@ std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const 
     switch (source) {
     case PointerSource::KWinScript:
     case PointerSource::ShellExtension:
-        return "a Wayland session: the eyes follow the pointer through the compositor, which may keep the face "
-               "from being dragged, from its stored place and from being cut to its outline; an X11 session "
-               "gives the whole program";
+        return std::nullopt;  // the whole program, as in an X11 session
     case PointerSource::ShellExtensionOff:
         return "a Wayland session: the eyes follow the pointer only while it is over an X window until the "
                "program's GNOME Shell extension is enabled (gnome-extensions enable glimmerkin@tarvell.net); "
@@ -31,9 +29,9 @@ std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const 
     case PointerSource::XWaylandOnly:
         break;
     }
-    return "a Wayland session: the eyes follow the pointer only while it is over an X window, and the "
-           "compositor may keep the face from being dragged, from its stored place and from being cut to "
-           "its outline; an X11 session gives the whole program";
+    return "a Wayland session: the eyes follow the pointer only while it is over an X window, as this compositor "
+           "tells no program where it is elsewhere; under KDE Plasma and GNOME Shell they follow it everywhere, "
+           "and an X11 session gives the whole program";
 }
 
 } // namespace forms

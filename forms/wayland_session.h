@@ -20,9 +20,9 @@ enum class PointerSource {
 // The GNOME Shell extension's identity, as installed with the package.
 inline constexpr std::string_view ShellExtensionUuid = "glimmerkin@tarvell.net";
 
-// What to tell the user at start when the session is a Wayland one, where the compositor, not an
-// X window manager, has the last word: what does not work and how to get it; nothing in an X11
-// session.
+// What to tell the user at start when the session is a Wayland one and the compositor keeps the
+// pointer from the program: what does not work and how to get it. Nothing where it gives it, as
+// in an X11 session.
 std::optional<std::string_view> WaylandNotice(const char* waylandDisplay, const char* sessionType,
                                               PointerSource source = PointerSource::XWaylandOnly) noexcept;
 

@@ -16,7 +16,7 @@ bool FolderWritable(const std::wstring& folder);
 // itself (not created here); `product` names it where the system's rules name it by product.
 std::wstring UserSettingsFolder(const std::wstring& product, const std::wstring& exeName);
 // The file that says the program in `folder` (ending in its separator), named `name`, was
-// installed: beside it on Windows; elsewhere in its prefix's data folder, as bin is for commands.
+// installed: beside it on Windows; elsewhere in its prefix's data folder (DataFolder).
 std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name);
 // Whether the system's file functions take a path this long: on Windows without long paths,
 // one of MAX_PATH characters or more would have them open another file, or none.

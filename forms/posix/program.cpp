@@ -4,6 +4,7 @@
 #include "forms/errors.h"
 #include "forms/platform/report.h"
 #include "forms/platform/text.h"
+#include "forms/posix/data_folder.h"
 #include "forms/posix/state.h"
 
 #include <cerrno>
@@ -76,9 +77,22 @@ std::wstring UserSettingsFolder(const std::wstring&, const std::wstring& exeName
     return UserConfigFolder() + L"/" + LowerCase(exeName);
 }
 
+} // namespace forms::platform
+
+namespace forms::posix {
+
+std::wstring DataFolder(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + L"../share/" + LowerCase(name) + L"/";
+}
+
+} // namespace forms::posix
+
+namespace forms::platform {
+
 std::wstring InstalledMarker(const std::wstring& folder, const std::wstring& name)
 {
-    return folder + L"../share/" + LowerCase(name) + L"/installed";
+    return posix::DataFolder(folder, name) + L"installed";
 }
 
 // The kernel takes any path or refuses it itself (ENAMETOOLONG): none opens another file.

@@ -187,6 +187,9 @@ struct Backend {
     bool inputShape = false;  // the Shape extension with input shapes (1.1)
     bool randrMonitors = false;  // RandR answers GetMonitors (1.5)
     int randrEvents = 0;  // RandR's first event
+    // The session says it is a Wayland one: the server is XWayland, and a compositor decides
+    // what shows where (windows.cpp, drag.cpp, compositor_pointer.cpp).
+    bool waylandSession = false;
 
     // What the backend may use of what the server has (tests use less).
     Features allowed;

@@ -3,6 +3,7 @@
 #include "forms/platform/program.h"
 #include "forms/platform/report.h"
 #include "forms/platform/text.h"
+#include "forms/posix/data_folder.h"
 #include "forms/wayland_session.h"
 
 #include <array>
@@ -26,18 +27,19 @@ bool Trusted(const std::string& path)
            (s.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Installed, in the data folder beside bin/; a portable copy or a build, beside the program.
+// Installed, in the program's data folder; a portable copy or a build, beside the program.
 std::string KWinScript()
 {
-    std::string folder;
+    std::wstring exe;
     try {
-        folder = ToAnsi(platform::ExecutableFile());
+        exe = platform::ExecutableFile();
     } catch (...) {
         return {};
     }
-    folder.erase(folder.rfind('/') + 1);
-    for (const std::string& path : {folder + "../share/glimmerkin/" + ScriptFile, folder + ScriptFile})
-        if (Trusted(path))
+    const std::size_t slash = exe.rfind(L'/') + 1;
+    const std::wstring folder = exe.substr(0, slash);
+    for (const std::wstring& place : {posix::DataFolder(folder, exe.substr(slash)), folder})
+        if (const std::string path = ToAnsi(place) + ScriptFile; Trusted(path))
             return path;
     return {};
 }
@@ -113,7 +115,7 @@ std::optional<Point> PushedPointer()
 {
     const CompositorLink& link = State().compositor;
     if (!link.decided)
-        StartCompositorPointer(WaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE")));
+        StartCompositorPointer(State().waylandSession);
     if (!link.pointer || !link.pointer->Latest())
         return std::nullopt;
     try {

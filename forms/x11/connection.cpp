@@ -4,9 +4,11 @@
 #include "question_ahead.h"
 
 #include "forms/errors.h"
+#include "forms/wayland_session.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -125,6 +127,7 @@ xcb_connection_t* Connection()
     b.screen = named;
     b.screenNumber = number;
     b.displayName = name;
+    b.waylandSession = WaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"));
     return b.connection.get();
 }
 

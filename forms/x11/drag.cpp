@@ -134,6 +134,16 @@ private:
     bool grabbed_;
 };
 
+// XWayland under mutter keeps its pointer where a drag's press was, for every other client and
+// for the next press, until the pointer next moves: a double-click right after the drag would
+// miss the face. The compositor ignores a warp, which only tells XWayland where the pointer is.
+void PointerBackWhereDragEnded(xcb_connection_t* c, const Backend& b, const OwnDrag& drag) noexcept
+{
+    if (b.waylandSession)
+        xcb_warp_pointer(c, XCB_WINDOW_NONE, Root(), 0, 0, 0, 0, static_cast<std::int16_t>(drag.x),
+                         static_cast<std::int16_t>(drag.y));
+}
+
 // Without a window manager the window follows the pointer itself, from where it was when the
 // drag began; of the motion that has piled up, only the latest counts. The loop's passes go on
 // as at rest, so that a drag held still sleeps as a rest does.
@@ -169,8 +179,12 @@ void MoveByItself(WindowRecord& window, xcb_connection_t* c, const Hand& start)
             MoveOnServer(window, origin.x + (drag.x - start.x), origin.y + (drag.y - start.y));
             placed = Point{drag.x, drag.y};
         }
-        if (!drag.leftDown || drag.grabLost)
+        if (drag.grabLost)
             return;
+        if (!drag.leftDown) {
+            PointerBackWhereDragEnded(c, b, drag);
+            return;
+        }
         RaiseDueTimers();
         if (!window.Live())
             return;

@@ -231,10 +231,13 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     if (id == 0xFFFFFFFF || gc == 0xFFFFFFFF)
         throw Error("cannot create the window");
     const std::string manager = kind.floats ? WindowManagerName() : std::string();
-    // Weston's window manager for XWayland keeps a utility window in front but never moves it,
-    // and an ordinary window that it moves goes behind the next one raised. A window made
-    // override-redirect it shows where the window puts itself, in front: the program moves it.
-    const bool unmanaged = manager == "Weston WM";
+    // The compositors' window managers for XWayland each fail a floating window their own way:
+    // Weston's keeps a utility window in front but never moves it, and an ordinary one it moves
+    // goes behind the next one raised; sway's centres every floating window whatever its hints
+    // say; after mutter's move the next click misses the face (drag.cpp). A window made
+    // override-redirect each shows where it puts itself, above every window: the program moves
+    // it, and keeps it in front of the X windows that it shares the server with.
+    const bool unmanaged = kind.floats && State().waylandSession;
     // Painted by the backend alone: a background of the server's would flash before each Expose.
     // Structure: to learn where the window manager has put it once it is mapped, and when it
     // moves, so that its place is asked of the server again.

@@ -38,15 +38,10 @@ X11_COLOUR = (200, 40, 40)
 WAYLAND_COLOUR = (40, 160, 70)
 RING = 20  # px round the face's box where a frame or a shadow would show
 CORNER = 12  # the cut-away squares in the face's corners
-NOTICE_FROM_THE_COMPOSITOR = (
-    'a Wayland session: the eyes follow the pointer through the compositor, which may keep the face '
-    'from being dragged, from its stored place and from being cut to its outline; an X11 session '
-    'gives the whole program')
 NOTICE_FROM_XWAYLAND = (
-    'a Wayland session: the eyes follow the pointer only while it is over an X window, and the '
-    'compositor may keep the face from being dragged, from its stored place and from being cut to '
-    'its outline; an X11 session gives the whole program')
-
+    'a Wayland session: the eyes follow the pointer only while it is over an X window, as this compositor '
+    'tells no program where it is elsewhere; under KDE Plasma and GNOME Shell they follow it everywhere, '
+    'and an X11 session gives the whole program')
 NOTICE_EXTENSION_OFF = (
     'a Wayland session: the eyes follow the pointer only while it is over an X window until the '
     "program's GNOME Shell extension is enabled (gnome-extensions enable glimmerkin@tarvell.net); "
@@ -241,9 +236,13 @@ class WaylandChecks:
 
     def test_the_notice_says_what_this_desktop_gives(self):
         g, _ = self.launch()
-        said = poll(lambda: self.notice in g.log(), 5)
-        self.assertTrue(said, f'the notice for this desktop is not said: {g.log()}')
-        self.assertEqual(len(g.log().strip().splitlines()), 1, f'more than the notice: {g.log()}')
+        if self.notice:
+            said = poll(lambda: self.notice in g.log(), 5)
+            self.assertTrue(said, f'the notice for this desktop is not said: {g.log()}')
+            self.assertEqual(len(g.log().strip().splitlines()), 1, f'more than the notice: {g.log()}')
+        else:
+            time.sleep(1)  # past the first look at the pointer
+            self.assertEqual(g.log(), '', 'said where nothing is missing')
 
     def test_first_place_is_the_top_centre(self):
         g, shown = self.launch()
@@ -357,15 +356,19 @@ class WaylandChecks:
 
 
 class PointerFromTheCompositor:
-    """Checks for a desktop that gives its pointer to the program everywhere."""
+    """Checks for a desktop that gives its pointer to the program everywhere, where nothing is
+    missing and nothing is said."""
 
-    notice = NOTICE_FROM_THE_COMPOSITOR
+    notice = None
+
+    def pointer_given(self):
+        """Whether the compositor's script or extension runs."""
+        raise NotImplementedError
 
     def test_the_eyes_follow_the_pointer_over_a_wayland_window_and_the_empty_desktop(self):
         rect = self.wayland_window(240, 200)
         g, shown = self.launch(placed_at(10, self.output[1] - WINDOW_SIZE[1] - 10))
-        said = poll(lambda: 'the eyes follow the pointer through the compositor' in g.log(), 5)
-        self.assertTrue(said, g.log())
+        self.assertTrue(poll(self.pointer_given, 5), 'the compositor gives the program no pointer')
         for point in self.clear_of(shown, rect):
             self.assertLooksAt(g, shown, point, 'over a Wayland window')
         width, height = self.output
@@ -432,25 +435,29 @@ class UnderGnomeShell(PointerFromTheCompositor, WaylandChecks, unittest.TestCase
         g, _ = self.launch()
         self.assertTrue(poll(lambda: NOTICE_EXTENSION_OFF in g.log(), 5), g.log())
 
-    def test_the_end_leaves_one_line_said(self):
+    def pointer_given(self):
+        return self.comp.extension_enabled()
+
+    def test_the_end_says_nothing(self):
         g, _ = self.launch()
-        self.assertTrue(poll(lambda: self.notice in g.log(), 5), g.log())
         g.procs[0].terminate()
         g.procs[0].wait(5)
-        self.assertEqual(len(g.log().strip().splitlines()), 1, g.log())
+        self.assertEqual(g.log(), '')
 
 
 class UnderKWin(PointerFromTheCompositor, WaylandChecks, unittest.TestCase):
     compositor = 'kwin'
 
-    def test_the_end_takes_the_script_out_of_kwin(self):
+    def pointer_given(self):
+        return self.comp.script_loaded()
+
+    def test_the_end_takes_the_script_out_of_kwin_and_says_nothing(self):
         g, _ = self.launch()
-        self.assertTrue(poll(lambda: self.notice in g.log(), 5), g.log())
-        self.assertTrue(self.comp.script_loaded(), 'the script is not loaded in KWin')
+        self.assertTrue(poll(self.comp.script_loaded, 5), 'the script never loaded in KWin')
         os.kill(g.procs[0].pid, signal.SIGTERM)
         self.assertTrue(poll(lambda: not self.comp.script_loaded(), 5), 'the script stayed loaded in KWin')
         g.procs[0].wait(5)
-        self.assertEqual(len(g.log().strip().splitlines()), 1, g.log())
+        self.assertEqual(g.log(), '')
 
 
 if __name__ == '__main__':

@@ -50,8 +50,6 @@ TEST(WaylandNotice, SaysPerDesktopWhatIsMissingAndHowToGetIt)
         const char* names;
     } cases[] = {
         {PointerSource::XWaylandOnly, "only while it is over an X window"},
-        {PointerSource::KWinScript, "follow the pointer through the compositor"},
-        {PointerSource::ShellExtension, "follow the pointer through the compositor"},
         {PointerSource::ShellExtensionOff, "gnome-extensions enable glimmerkin@tarvell.net"},
         {PointerSource::ShellNoExtension, "GNOME Shell extension, which the Debian package installs"},
     };
@@ -62,6 +60,9 @@ TEST(WaylandNotice, SaysPerDesktopWhatIsMissingAndHowToGetIt)
         EXPECT_EQ(notice->find('\n'), std::string_view::npos);
         EXPECT_FALSE(forms::WaylandNotice(nullptr, "x11", c.source));
     }
+    // Where the compositor gives the pointer nothing is missing.
+    for (const PointerSource whole : {PointerSource::KWinScript, PointerSource::ShellExtension})
+        EXPECT_FALSE(forms::WaylandNotice("wayland-0", nullptr, whole));
     EXPECT_NE(forms::ShellExtensionUuid, "");
     EXPECT_NE(std::string_view(*forms::WaylandNotice("w", nullptr, PointerSource::ShellExtensionOff))
                   .find(forms::ShellExtensionUuid),

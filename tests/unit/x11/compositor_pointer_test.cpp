@@ -285,9 +285,8 @@ TEST_F(CompositorPointer, TheScriptIsLoadedStartedAndUnloadedAtTheEnd)
 {
     FakeCompositor kwin(bus_, {"kwin"});
     ASSERT_TRUE(kwin.Ready());
-    const std::string said = Start();
-    EXPECT_NE(said.find("the eyes follow the pointer through the compositor"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // Nothing is missing: nothing is said.
+    EXPECT_EQ(Start(), "");
     ASSERT_TRUE(x11::State().compositor.pointer);
     const std::vector<std::string> calls = client_->Strings("org.kde.KWin", "Calls");
     ASSERT_EQ(calls.size(), 3u);
@@ -421,7 +420,7 @@ TEST_F(CompositorPointer, GnomeShellsExtensionIsHeardAndTheNoticeNamesHowToEnabl
         const char* said;
         bool listens;
     } cases[] = {
-        {"1", "the eyes follow the pointer through the compositor", true},
+        {"1", "", true},
         {"2", "gnome-extensions enable glimmerkin@tarvell.net", true},
         {nullptr, "without the program's GNOME Shell extension", false},
     };
@@ -432,7 +431,7 @@ TEST_F(CompositorPointer, GnomeShellsExtensionIsHeardAndTheNoticeNamesHowToEnabl
         ASSERT_TRUE(shell.Ready());
         const std::string said = Start();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said ? 1 : 0) << said;
         ASSERT_EQ(static_cast<bool>(x11::State().compositor.pointer), c.listens);
         if (c.listens) {
             const forms::Rect primary = PrimaryOnServer();
