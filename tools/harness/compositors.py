@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -315,6 +316,8 @@ class Compositor(Closing):
         for proc in list(self._windows):
             self.close_window(proc)
         if self.session:
+            if self.session.poll() is not None:
+                print(f'{self.name} had ended by itself ({self.session.returncode}): {self.log()}', file=sys.stderr)
             forget_all_of(stop_session(self.session))
             self.session = None
         if self._log:
