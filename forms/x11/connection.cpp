@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -21,13 +22,8 @@ Backend* backend = nullptr;
 // the screen's compositing manager's selection.
 xcb_atom_t InternAtoms(Backend& b, xcb_connection_t* c, int screen)
 {
-    char compositor[32] = "_NET_WM_CM_S";
-    char* digits = compositor + std::strlen(compositor);
-    char* end = digits;
-    do
-        *end++ = static_cast<char>('0' + screen % 10);
-    while ((screen /= 10) > 0);
-    std::reverse(digits, end);
+    char compositor[32];
+    std::snprintf(compositor, sizeof compositor, "_NET_WM_CM_S%d", screen);
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS", compositor};
     xcb_atom_t* const targets[] = {&b.atoms.wmDeleteWindow, &b.atoms.wmTakeFocus, &b.atoms.motifWmHints,
@@ -58,8 +54,8 @@ bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, 
 }
 
 // With the versions asked, whether a compositing manager runs: EWMH has it own the selection.
-// Debian 12's Xwayland (22.1) has no XWAYLAND extension yet; weston's, sway's, kwin's, mutter's
-// and gnome-shell's window managers for it all own the selection.
+// Weston's, sway's, KWin's, mutter's and GNOME Shell's window managers for XWayland all own it;
+// Debian 12's Xwayland (22.1) has no XWAYLAND extension to ask instead.
 void LearnExtensions(Backend& b, xcb_connection_t* c, xcb_atom_t compositorSelection)
 {
     xcb_prefetch_extension_data(c, &xcb_shape_id);

@@ -94,7 +94,8 @@ struct WindowVisual {
 // not whole bytes.
 const WindowVisual& FormVisual();
 
-// The pixels of a drawable of the windows' depth as colours, rows top to bottom; empty when they cannot be read.
+// The pixels of a drawable of the windows' depth as colours, rows top to bottom; empty when they
+// cannot be read.
 std::vector<Color> ReadPixels(xcb_connection_t* connection, xcb_drawable_t drawable, std::int32_t width,
                               std::int32_t height);
 
