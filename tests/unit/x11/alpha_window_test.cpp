@@ -2,16 +2,9 @@
 // inside, whatever the shape becomes; elsewhere it has the root's visual. Whether one runs is
 // asked when the connection opens, so each case runs in a process of its own, in which the test
 // plays the compositing manager by owning its selection.
-#include "form_testing.h"
-#include "forms/application.h"
-#include "forms/form.h"
+#include "support.h"
+
 #include "forms/picture.h"
-#include "winapi.h"
-
-#include <gtest/gtest.h>
-
-#include "forms/x11/backend.h"
-#include "test_connection.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using x11test::RegionOf;
 
 constexpr forms::Color Red = 0x0000FF, Blue = 0xFF0000, Black = 0;
 constexpr int Width = 10, Height = 6;
@@ -53,18 +48,6 @@ void PlayCompositingManager()
     const Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, XInternAtom(display, name.c_str(), False), owner, CurrentTime);
     XSync(display, False);
-}
-
-// The region as the trimmer would give it, in the program's pixels.
-HRGN RegionOf(const std::vector<RECT>& rects)
-{
-    HRGN region = CreateRectRgn(0, 0, 0, 0);
-    for (const RECT& r : rects) {
-        HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-        CombineRgn(region, region, part, RGN_OR);
-        DeleteObject(part);
-    }
-    return region;
 }
 
 struct Shown {
