@@ -54,8 +54,8 @@ bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, 
 }
 
 // With the versions asked, whether a compositing manager runs: EWMH has it own the selection.
-// Weston's, sway's, KWin's, mutter's and GNOME Shell's window managers for XWayland all own it;
-// Debian 12's Xwayland (22.1) has no XWAYLAND extension to ask instead.
+// Weston's, sway's, KWin's, mutter's and GNOME Shell's window managers for XWayland all own it,
+// as xfwm4's compositor does on X11; Debian 12's Xwayland (22.1) has no XWAYLAND extension.
 void LearnExtensions(Backend& b, xcb_connection_t* c, xcb_atom_t compositorSelection)
 {
     xcb_prefetch_extension_data(c, &xcb_shape_id);
