@@ -1506,8 +1506,10 @@ class UnderWeston(Desktop):
         g, origin = self.launch_shown(placed_at(300, 200))
         w, h = WINDOW_SIZE
         corners = ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1))
-        seen = lambda: [screenshot(self.x, origin[0] + x, origin[1] + y, 1, 1).getpixel((0, 0)) for x, y in corners]
-        self.assertTrue(poll(lambda: seen() == [(0xE0, 0xE0, 0xE0)] * 4, 3), f'the corners show {seen()}, not the desktop')
+        seen = lambda: [screenshot(self.x, origin[0] + x, origin[1] + y, 1, 1).getpixel((0, 0))
+                        for x, y in corners]
+        self.assertTrue(poll(lambda: seen() == [(0xE0, 0xE0, 0xE0)] * 4, 3),
+                        f'the corners show {seen()}, not the desktop')
         self.assertTrue(g.running(), g.log())
 
     def test_a_left_drag_moves_it_it_stays_in_front_and_a_double_click_keeps_the_place(self):
