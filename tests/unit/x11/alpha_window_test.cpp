@@ -6,11 +6,14 @@
 
 #include "forms/picture.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -194,22 +197,45 @@ int AlphaWindow(bool composited, int scale)
     return failures;
 }
 
+// Each case on a server of its own: the other tests, running beside it on the shared one, may
+// play the compositing manager meanwhile. The process of the case finds the server named.
+constexpr char ServerVariable[] = "FORMS_X11_ALPHA_WINDOW_SERVER";
+
+void InAProcessOnItsOwnServer(bool composited, int scale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* given = std::getenv(ServerVariable);
+    pid_t server = 0;
+    const std::string name = given ? given : x11test::StartOwnServer(server, {"-screen", "0", "640x480x24"});
+    if (name.empty())
+        GTEST_SKIP() << "no Xvfb started";
+    setenv(ServerVariable, name.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", name.c_str(), 1);
+            std::_Exit(AlphaWindow(composited, scale));
+        },
+        testing::ExitedWithCode(0), "");
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        unsetenv(ServerVariable);
+    }
+}
+
 TEST(X11AlphaWindow, WhereACompositorRunsTheOutsideOfTheShapeIsTransparentAndTheInsideOpaque)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, with its own connection
-    EXPECT_EXIT(std::_Exit(AlphaWindow(true, 1)), testing::ExitedWithCode(0), "");
+    InAProcessOnItsOwnServer(true, 1);
 }
 
 TEST(X11AlphaWindow, OnAScaledDesktopTheShapeIsInTheScreensPixels)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(AlphaWindow(true, 2)), testing::ExitedWithCode(0), "");
+    InAProcessOnItsOwnServer(true, 2);
 }
 
 TEST(X11AlphaWindow, WithoutACompositorTheWindowKeepsTheRootsVisual)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(AlphaWindow(false, 1)), testing::ExitedWithCode(0), "");
+    InAProcessOnItsOwnServer(false, 1);
 }
 
 } // namespace
