@@ -8,6 +8,7 @@
 #include "forms/timer_schedule.h"
 #include "forms/virtual_screen.h"
 #include "compositor_pointer.h"
+#include "images.h"
 
 #include <xcb/randr.h>
 #include <xcb/shape.h>
@@ -101,6 +102,7 @@ struct WindowRecord {
     bool live = true;
     const xcb_window_t id;
     const xcb_gcontext_t gc;
+    xcb_colormap_t colormap = XCB_NONE;  // its own, for a visual other than the root's
     std::optional<std::vector<Rect>> shape;  // in the program's pixels; none: the whole window
     bool mapped = false;  // Show has asked for it: the window manager's rules apply from then on
     // Where it was last placed, in root coordinates: what a window manager applies when it maps
@@ -190,6 +192,9 @@ struct Backend {
     // The session says it is a Wayland one: the server is XWayland, and a compositor decides
     // what shows where (windows.cpp, drag.cpp, compositor_pointer.cpp).
     bool waylandSession = false;
+    // A compositing manager owns _NET_WM_CM_S<screen>: the windows' visual may have alpha.
+    bool composited = false;
+    std::optional<WindowVisual> visual;  // FormVisual (images.cpp)
 
     // What the backend may use of what the server has (tests use less).
     Features allowed;

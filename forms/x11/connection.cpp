@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -19,11 +20,16 @@ namespace {
 // The one mutable object of the backend; also what the deadline's signal handler reads.
 Backend* backend = nullptr;
 
-// All asked before any answer is awaited, with libxcb-ewmh's: one round trip.
-void InternAtoms(Backend& b, xcb_connection_t* c)
+// All asked before any answer is awaited, with libxcb-ewmh's: one round trip. Returns the atom of
+// the screen's compositing manager's selection.
+xcb_atom_t InternAtoms(Backend& b, xcb_connection_t* c, int screen)
 {
-    const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS"};
-    xcb_atom_t* const targets[] = {&b.atoms.wmDeleteWindow, &b.atoms.wmTakeFocus, &b.atoms.motifWmHints};
+    char compositor[32];
+    std::snprintf(compositor, sizeof compositor, "_NET_WM_CM_S%d", screen);
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
+    const char* const names[] = {"WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_MOTIF_WM_HINTS", compositor};
+    xcb_atom_t* const targets[] = {&b.atoms.wmDeleteWindow, &b.atoms.wmTakeFocus, &b.atoms.motifWmHints,
+                                   &compositorSelection};
     static_assert(std::size(names) == std::size(targets));
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
@@ -41,6 +47,7 @@ void InternAtoms(Backend& b, xcb_connection_t* c)
     NoteError(error);
     if (!named)
         throw Error("cannot name the window properties");
+    return compositorSelection;
 }
 
 bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, std::uint32_t wantMinor) noexcept
@@ -48,7 +55,10 @@ bool AtLeast(std::uint32_t major, std::uint32_t minor, std::uint32_t wantMajor, 
     return major > wantMajor || (major == wantMajor && minor >= wantMinor);
 }
 
-void LearnExtensions(Backend& b, xcb_connection_t* c)
+// With the versions asked, whether a compositing manager runs: EWMH has it own the selection.
+// Weston's, sway's, KWin's, mutter's and GNOME Shell's window managers for XWayland all own it,
+// as xfwm4's compositor does on X11; Debian 12's Xwayland (22.1) has no XWAYLAND extension.
+void LearnExtensions(Backend& b, xcb_connection_t* c, xcb_atom_t compositorSelection)
 {
     xcb_prefetch_extension_data(c, &xcb_shape_id);
     xcb_prefetch_extension_data(c, &xcb_randr_id);
@@ -62,6 +72,7 @@ void LearnExtensions(Backend& b, xcb_connection_t* c)
         shapeCookie = xcb_shape_query_version(c);
     if (randr && randr->present)
         randrCookie = xcb_randr_query_version(c, 1, 5);
+    const xcb_get_selection_owner_cookie_t compositorCookie = xcb_get_selection_owner(c, compositorSelection);
     if (shapeCookie.sequence != 0) {
         const auto reply = Answer<xcb_shape_query_version_reply_t>(c, shapeCookie);
         b.inputShape = reply && AtLeast(reply->major_version, reply->minor_version, 1, 1);
@@ -71,6 +82,8 @@ void LearnExtensions(Backend& b, xcb_connection_t* c)
         b.randrMonitors = reply && AtLeast(reply->major_version, reply->minor_version, 1, 5);
         b.randrEvents = randr->first_event;
     }
+    const auto owner = Answer<xcb_get_selection_owner_reply_t>(c, compositorCookie);
+    b.composited = owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 const xcb_screen_t* ScreenOf(xcb_connection_t* c, int number) noexcept
@@ -121,8 +134,8 @@ xcb_connection_t* Connection()
     }
     // A failed request only leaves its result unchanged: the errors of requests without a reply
     // arrive as events, which the loop notes (NoteError) and passes over.
-    InternAtoms(b, opened.get());
-    LearnExtensions(b, opened.get());
+    const xcb_atom_t compositorSelection = InternAtoms(b, opened.get(), number);
+    LearnExtensions(b, opened.get(), compositorSelection);
     b.connection = std::move(opened);
     b.screen = named;
     b.screenNumber = number;

@@ -67,7 +67,7 @@ void SpanBatch::Send() noexcept
 void FormWindow::Create(const platform::WindowKind& kind, const platform::WindowPlace& place)
 {
     Acted();
-    format_ = ScreenFormat();
+    format_ = FormVisual().format;
     window_ = CreateRecord(*this, kind, place.left, place.top, std::max(place.clientWidth, 0),
                                std::max(place.clientHeight, 0));
     RenewBuffers(false);
@@ -396,7 +396,9 @@ const std::vector<Rect>* FormWindow::Shape() const noexcept
 }
 
 // Where the window is not drawn it takes no input either: presses there go to what lies
-// beneath. The server redraws what the change uncovers by itself.
+// beneath. The server redraws what the change uncovers by itself. With alpha, the compositors
+// that ignore the shape show the window's pixels outside it, where the server draws nothing:
+// pixels it has just made, of value 0, transparent, at each change (Xvfb, Xwayland).
 void FormWindow::SendShape()
 {
     xcb_connection_t* c = State().connection.get();

@@ -6,20 +6,76 @@
 
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace forms::x11 {
 
 
 namespace {
 
-const xcb_visualtype_t* DefaultVisual()
+const xcb_visualtype_t* FindVisual(const xcb_screen_t& screen, xcb_visualid_t id)
 {
-    const xcb_screen_t& screen = ServerScreen();
     for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths))
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
-            if (visuals.data->visual_id == screen.root_visual)
+            if (visuals.data->visual_id == id)
                 return visuals.data;
     return nullptr;
+}
+
+// 8 bits for each colour and 8 for alpha.
+const xcb_visualtype_t* AlphaVisual(const xcb_screen_t& screen)
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t& v = *visuals.data;
+            const std::uint32_t colours = v.red_mask | v.green_mask | v.blue_mask;
+            if (v._class == XCB_VISUAL_CLASS_TRUE_COLOR && std::popcount(v.red_mask) == 8 &&
+                std::popcount(v.green_mask) == 8 && std::popcount(v.blue_mask) == 8 && std::popcount(colours) == 24)
+                return visuals.data;
+        }
+    }
+    return nullptr;
+}
+
+// How the server lays out images of the depth; nothing when its pixels are not whole bytes.
+std::optional<ImageLayout> LayoutOf(std::uint8_t depth)
+{
+    const xcb_setup_t* setup = xcb_get_setup(Connection());
+    ImageLayout layout;
+    layout.depth = depth;
+    layout.mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
+        if (formats.data->depth == depth) {
+            layout.bitsPerPixel = formats.data->bits_per_pixel;
+            layout.scanlinePad = formats.data->scanline_pad;
+            if (layout.bitsPerPixel % 8 != 0 || layout.bitsPerPixel > 32 || layout.scanlinePad % 8 != 0 ||
+                layout.scanlinePad == 0)
+                return std::nullopt;
+            return layout;
+        }
+    return std::nullopt;
+}
+
+WindowVisual ChooseVisual()
+{
+    const xcb_screen_t& screen = ServerScreen();
+    if (State().composited)
+        if (const xcb_visualtype_t* argb = AlphaVisual(screen))
+            if (const std::optional<ImageLayout> layout = LayoutOf(32))
+                return WindowVisual{argb->visual_id,
+                                    PixelFormat(argb->red_mask, argb->green_mask, argb->blue_mask,
+                                                ~(argb->red_mask | argb->green_mask | argb->blue_mask)),
+                                    *layout, true};
+    const xcb_visualtype_t* root = FindVisual(screen, screen.root_visual);
+    if (!root || root->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
+        throw Error("the screen shows no true colours");
+    const std::optional<ImageLayout> layout = LayoutOf(screen.root_depth);
+    if (!layout)
+        throw Error("the screen's pixels are not whole bytes");
+    return WindowVisual{XCB_COPY_FROM_PARENT, PixelFormat(root->red_mask, root->green_mask, root->blue_mask), *layout,
+                        false};
 }
 
 // PutImage's own fields before its pixels.
@@ -56,36 +112,18 @@ void ImageLayout::Write(std::uint8_t* row, std::int32_t x, std::uint32_t pixel) 
     }
 }
 
-PixelFormat ScreenFormat()
+const WindowVisual& FormVisual()
 {
-    const xcb_visualtype_t* visual = DefaultVisual();
-    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
-        throw Error("the screen shows no true colours");
-    return PixelFormat(visual->red_mask, visual->green_mask, visual->blue_mask);
-}
-
-ImageLayout ScreenLayout()
-{
-    const xcb_setup_t* setup = xcb_get_setup(Connection());
-    ImageLayout layout;
-    layout.depth = ServerScreen().root_depth;
-    layout.mostSignificantFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0; xcb_format_next(&formats))
-        if (formats.data->depth == layout.depth) {
-            layout.bitsPerPixel = formats.data->bits_per_pixel;
-            layout.scanlinePad = formats.data->scanline_pad;
-            if (layout.bitsPerPixel % 8 != 0 || layout.bitsPerPixel > 32 || layout.scanlinePad % 8 != 0 ||
-                layout.scanlinePad == 0)
-                break;
-            return layout;
-        }
-    throw Error("the screen's pixels are not whole bytes");
+    std::optional<WindowVisual>& visual = State().visual;
+    if (!visual)
+        visual = ChooseVisual();
+    return *visual;
 }
 
 std::vector<Color> ReadPixels(xcb_connection_t* c, xcb_drawable_t drawable, std::int32_t width, std::int32_t height)
 {
-    const PixelFormat format = ScreenFormat();
-    const ImageLayout layout = ScreenLayout();
+    const PixelFormat& format = FormVisual().format;
+    const ImageLayout& layout = FormVisual().layout;
     const auto reply = Answer<xcb_get_image_reply_t>(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<std::uint16_t>(width),
@@ -112,8 +150,8 @@ void ScreenImage::Reset(std::int32_t width, std::int32_t height)
     if (width <= 0 || height <= 0)
         return;
     // An empty image, as a release leaves, needs no look at the screen.
-    format_ = ScreenFormat();
-    layout_ = ScreenLayout();
+    format_ = FormVisual().format;
+    layout_ = FormVisual().layout;
     width_ = width;
     height_ = height;
     stride_ = layout_.RowBytes(width);
@@ -197,7 +235,7 @@ void ServerPicture::Make(xcb_connection_t* c, xcb_drawable_t screen, std::int32_
 {
     connection_ = c;
     pixmap_ = xcb_generate_id(c);
-    xcb_create_pixmap(c, ServerScreen().root_depth, pixmap_, screen, static_cast<std::uint16_t>(width),
+    xcb_create_pixmap(c, FormVisual().layout.depth, pixmap_, screen, static_cast<std::uint16_t>(width),
                       static_cast<std::uint16_t>(height));
 }
 

@@ -3,7 +3,6 @@
 // layout for PutImage, pictures the server keeps, and the program's pictures in memory.
 #include "forms/image_files.h"
 #include "forms/platform/image.h"
-#include "forms/platform/image.h"
 
 #include <xcb/xcb.h>
 
@@ -15,18 +14,21 @@
 namespace forms::x11 {
 
 // Each 8-bit channel is scaled to its mask's width and moved to its place, both worked out once
-// from the mask: a picture goes up a pixel at a time.
+// from the mask: a picture goes up a pixel at a time. Where the pixels have alpha, every colour
+// is opaque.
 class PixelFormat {
 public:
     PixelFormat() noexcept : PixelFormat(0xFF0000, 0xFF00, 0xFF) {}
-    PixelFormat(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask) noexcept
-        : red_(redMask), green_(greenMask), blue_(blueMask)
+    PixelFormat(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask,
+                std::uint32_t alphaMask = 0) noexcept
+        : red_(redMask), green_(greenMask), blue_(blueMask), opaque_(alphaMask)
     {
     }
 
     std::uint32_t Pixel(Color color) const noexcept
     {
-        return red_.Place(color & 0xFFu) | green_.Place((color >> 8) & 0xFFu) | blue_.Place((color >> 16) & 0xFFu);
+        return red_.Place(color & 0xFFu) | green_.Place((color >> 8) & 0xFFu) | blue_.Place((color >> 16) & 0xFFu) |
+               opaque_;
     }
     Color ColorOf(std::uint32_t pixel) const noexcept
     {
@@ -62,6 +64,7 @@ private:
         int shift_, bits_;
     };
     Channel red_, green_, blue_;
+    std::uint32_t opaque_;
 };
 
 
@@ -77,12 +80,22 @@ struct ImageLayout {
     void Write(std::uint8_t* row, std::int32_t x, std::uint32_t pixel) const noexcept;
 };
 
-// The default visual's layout; raises forms::Error when it is not TrueColor or its pixels are
-// not whole bytes.
-PixelFormat ScreenFormat();
-ImageLayout ScreenLayout();
+// The visual that the forms' windows are made with, and so their pictures and images too.
+struct WindowVisual {
+    xcb_visualid_t id = XCB_COPY_FROM_PARENT;
+    PixelFormat format;
+    ImageLayout layout;  // its depth the windows'
+    bool alpha = false;  // with an alpha channel: what is not drawn is transparent (pixel 0)
+};
 
-// The drawable's pixels as colours, rows top to bottom; empty when they cannot be read.
+// Chosen once, at the first need, by one rule: the root's visual; where the server composites, a
+// 32-bit one with alpha should it have one, since some compositors show what lies outside a
+// window's shape. Raises forms::Error when the root's visual is not TrueColor or its pixels are
+// not whole bytes.
+const WindowVisual& FormVisual();
+
+// The pixels of a drawable of the windows' depth as colours, rows top to bottom; empty when they
+// cannot be read.
 std::vector<Color> ReadPixels(xcb_connection_t* connection, xcb_drawable_t drawable, std::int32_t width,
                               std::int32_t height);
 

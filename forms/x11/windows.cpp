@@ -177,6 +177,8 @@ void WindowRecord::TakeDown() noexcept
     b.timers.StopAll(handle);
     xcb_free_gc(b.connection.get(), gc);
     xcb_destroy_window(b.connection.get(), id);
+    if (colormap != XCB_NONE)
+        xcb_free_colormap(b.connection.get(), colormap);
     // Gone from the screen now, as a destroyed window is on Windows: not when the loop next
     // flushes, nor only when the program ends.
     xcb_flush(b.connection.get());
@@ -239,19 +241,32 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     // it, and keeps it in front of the X windows that it shares the server with.
     const bool unmanaged = kind.floats && State().waylandSession;
     // Painted by the backend alone: a background of the server's would flash before each Expose.
+    // With alpha, what the server clears is transparent instead, as is all outside the shape.
     // Structure: to learn where the window manager has put it once it is mapped, and when it
     // moves, so that its place is asked of the server again.
-    const std::uint32_t attributes[] = {
-        XCB_BACK_PIXMAP_NONE, 0, unmanaged ? 1u : 0u,
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const WindowVisual& visual = FormVisual();
+    xcb_create_window_value_list_t attributes{};
+    attributes.background_pixmap = XCB_BACK_PIXMAP_NONE;
+    attributes.background_pixel = 0;
+    attributes.border_pixel = 0;
+    attributes.override_redirect = unmanaged ? 1u : 0u;
+    attributes.event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::uint32_t mask = XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+                         (visual.alpha ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP);
     const xcb_window_t root = Root();
     // The record that takes the window down exists before the window, so that whatever fails
     // from here on leaves nothing on the server.
     auto window = std::make_unique<WindowRecord>(form, id, gc);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, id, root, x, y, shownWidth, shownHeight, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                      attributes);
+    std::uint8_t depth = XCB_COPY_FROM_PARENT;
+    if (visual.id != XCB_COPY_FROM_PARENT) {
+        depth = visual.layout.depth;
+        window->colormap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, window->colormap, root, visual.id);
+        attributes.colormap = window->colormap;
+        mask |= XCB_CW_COLORMAP;
+    }
+    xcb_create_window_aux(c, depth, id, root, x, y, shownWidth, shownHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          visual.id, mask, &attributes);
     const std::uint32_t noExposures[] = {0};
     xcb_create_gc(c, gc, id, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
     window->unmanaged = unmanaged;

@@ -1425,8 +1425,8 @@ class UnderWeston(Desktop):
     """A Wayland session: Weston with Xwayland, nested in the Xvfb so that a real pointer moves
     (Xwayland sees it only over X windows). What works there: the face shows at its first or
     stored place, stays in front, takes no keyboard, follows a left drag, keeps its place on a
-    double-click, its eyes follow the pointer over it, and it ends when the compositor does.
-    Weston shows its corners (see the README), so where it is shown is read off the screen."""
+    double-click, its eyes follow the pointer over it, its cut-away corners show the desktop, and
+    it ends when the compositor does. Where it is shown is read off the screen."""
 
     window_manager = 'weston'
     OTHER = (200, 40, 40)
@@ -1499,6 +1499,18 @@ class UnderWeston(Desktop):
         click(self.x, *forehead(origin))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), other.id, 'a click on the face took the keyboard')
+
+    def test_the_cut_away_corners_show_the_desktop(self):
+        # Weston ignores the shape: the window's pixels there are transparent. A window closed
+        # before may still be fading out.
+        g, origin = self.launch_shown(placed_at(300, 200))
+        w, h = WINDOW_SIZE
+        corners = ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1))
+        seen = lambda: [screenshot(self.x, origin[0] + x, origin[1] + y, 1, 1).getpixel((0, 0))
+                        for x, y in corners]
+        self.assertTrue(poll(lambda: seen() == [(0xE0, 0xE0, 0xE0)] * 4, 3),
+                        f'the corners show {seen()}, not the desktop')
+        self.assertTrue(g.running(), g.log())
 
     def test_a_left_drag_moves_it_it_stays_in_front_and_a_double_click_keeps_the_place(self):
         g, origin = self.launch_shown()

@@ -61,6 +61,7 @@ TEST(X11PixelFormat, ChannelsGoToTheirMasksScaledToTheirWidthAndBack)
         {"16 bits, a channel half full", {0xF800, 0x07E0, 0x001F}, 0x00000080, 0x8000, 0x00000084},
         {"30 bits, 10 a channel", {0x3FF00000, 0xFFC00, 0x3FF}, 0x00FF0001, 0x004003FC, 0x00FF0001},
         {"a channel with no bits", {0xFF0000, 0xFF00, 0}, 0x00ABCDEF, 0x00EFCD00, 0x0000CDEF},
+        {"32 bits with alpha: opaque", {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x00ABCDEF, 0xFFEFCDAB, 0x00ABCDEF},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.format.Pixel(c.color), c.pixel) << c.what;
