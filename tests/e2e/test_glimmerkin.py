@@ -1423,10 +1423,9 @@ def forehead(corner):
 
 class UnderWeston(Desktop):
     """A Wayland session: Weston with Xwayland, nested in the Xvfb so that a real pointer moves
-    (Xwayland sees it only over X windows). What works there: the face shows at its first or
-    stored place, stays in front, takes no keyboard, follows a left drag, keeps its place on a
-    double-click, its eyes follow the pointer over it, its cut-away corners show the desktop, and
-    it ends when the compositor does. Where it is shown is read off the screen."""
+    (Xwayland sees it only over X windows). What test_wayland's lanes do not check: the face
+    takes no keyboard, and it ends when the compositor does. Where it is shown is read off the
+    screen."""
 
     window_manager = 'weston'
     OTHER = (200, 40, 40)
@@ -1464,10 +1463,6 @@ class UnderWeston(Desktop):
             time.sleep(0.02)
         time.sleep(0.3)
 
-    def pupils(self, origin):
-        image = screenshot(self.x, *origin, *WINDOW_SIZE)
-        return [pupil(image, eye) for eye in EYES]
-
     def bring_forward_over(self, origin):
         """An ordinary window round the face, clicked beside it as a user brings one forward
         (Weston raises the window it activates); it takes the keyboard."""
@@ -1499,90 +1494,6 @@ class UnderWeston(Desktop):
         click(self.x, *forehead(origin))
         time.sleep(0.5)
         self.assertEqual(self.x.focus(), other.id, 'a click on the face took the keyboard')
-
-    def test_the_cut_away_corners_show_the_desktop(self):
-        # Weston ignores the shape: the window's pixels there are transparent. A window closed
-        # before may still be fading out.
-        g, origin = self.launch_shown(placed_at(300, 200))
-        w, h = WINDOW_SIZE
-        corners = ((0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1))
-        seen = lambda: [screenshot(self.x, origin[0] + x, origin[1] + y, 1, 1).getpixel((0, 0))
-                        for x, y in corners]
-        self.assertTrue(poll(lambda: seen() == [(0xE0, 0xE0, 0xE0)] * 4, 3),
-                        f'the corners show {seen()}, not the desktop')
-        self.assertTrue(g.running(), g.log())
-
-    def test_a_left_drag_moves_it_it_stays_in_front_and_a_double_click_keeps_the_place(self):
-        g, origin = self.launch_shown()
-        self.assertEqual(origin, TOP_CENTRE, 'not shown at its first place')
-        start = forehead(origin)
-        delta = (-240, 300)
-        self.glide_to(*start)
-        press(self.x)
-        try:
-            time.sleep(0.2)
-            self.glide_to(start[0] + delta[0], start[1] + delta[1])
-        finally:
-            release(self.x)
-        expected = (origin[0] + delta[0], origin[1] + delta[1])
-        self.assertTrue(poll(lambda: math.dist(self.shown_at(g, timeout=3), expected) <= 2, 3),
-                        f'dragged by {delta} from {origin}: shown at {self.shown_at(g, timeout=3)}')
-        moved = self.shown_at(g)
-        self.bring_forward_over(moved)
-        time.sleep(0.5)
-        self.assertEqual(self.shown_at(g, timeout=3), moved,
-                         'a window brought forward covered the face')
-        self.glide_to(*forehead(moved))
-        double_click(self.x, *forehead(moved))
-        try:
-            g.procs[-1].wait(5)
-        except Exception:
-            self.fail('still running 5 s after the double-click')
-        self.assertEqual(g.procs[-1].returncode, 0, g.log())
-        self.assertEqual(g.ini.read_bytes(), placed_at(*moved).encode(),
-                         'the place kept is not where it was shown')
-
-    # Weston 10's own: once an override-redirect window that took a click has gone, it shows no
-    # override-redirect window mapped after it, of any client, until its pointer moves; managed
-    # windows it shows. Neither an expose, a raise, a move, a map anew, a warp nor the input
-    # focus asked by the client makes it draw one.
-    @unittest.expectedFailure
-    def test_a_start_after_a_double_click_shows_at_the_kept_place(self):
-        g, origin = self.launch_shown(placed_at(300, 200))
-        self.glide_to(*forehead(origin))
-        double_click(self.x, *forehead(origin))
-        try:
-            g.procs[-1].wait(5)
-        except Exception:
-            self.fail('still running 5 s after the double-click')
-        self.assertEqual(g.procs[-1].returncode, 0, g.log())
-        self.glide_to(SCREEN[0] - 30, SCREEN[1] - 30)
-        self.assertTrue(poll(lambda: face_on_screen(self.x, FACE_PICTURE) is None, 5, 0.2),
-                        'the face that ended is still shown')
-        # Started again with the pointer at rest: nothing else makes Weston draw.
-        g.start()
-        g.wait_window()
-        self.assertEqual(self.shown_at(g), origin, 'the restarted face is not at the kept place')
-
-    def test_eyes_follow_the_pointer_over_the_face(self):
-        # Xwayland moves its pointer only while the real one is over an X window, and counts it
-        # in its own coordinates, as it counts the face's place: the pupils turn toward that.
-        g, (wx, wy) = self.launch_shown()
-        seen = set()
-        for x, y in ((8, 93), (142, 93), (75, 200)):
-            self.glide_to(wx + x, wy + y)
-            reply = self.x.root.query_pointer()
-            pointer = (reply.root_x, reply.root_y)
-            seen.add(pointer)
-            expected = pupils_toward(g.position(), pointer)
-
-            def looking():
-                found = self.pupils((wx, wy))
-                return all(p and math.dist(p[:2], e) <= 1.0 for p, e in zip(found, expected))
-
-            self.assertTrue(poll(looking, 3), f'Xwayland\'s pointer at {pointer}, the face at '
-                            f'{g.position()} there: pupils {self.pupils((wx, wy))}, expected {expected}')
-        self.assertGreater(len(seen), 1, 'Xwayland never saw the pointer move over the face')
 
     def test_ends_when_the_compositor_ends(self):
         # A compositor of its own, as this one is ended.
