@@ -165,7 +165,10 @@ class PositionsUnderKWin(unittest.TestCase):
             for ox, oy in ((30, height - 30), (width * 3 // 4, 40), (width - 20, height // 2)):
                 previous = pushes.latest
                 move(kwin.x, k * width + ox, oy)
-                # Where KWin has the pointer, as its script tells it: what the user sees there.
+                # Where KWin has the pointer, as its script tells it, is where the user sees it.
+                # Nested and scaled, KWin 5.27 puts a motion at offset e in a second output's
+                # window at (e + the output's logical left) / scale, not e / scale + left: the
+                # outer pointer alone would not say where KWin has it.
                 self.assertTrue(poll(lambda: pushes.latest != previous, 3, 0.02), 'KWin told no position')
                 logical, monitor = pushes.latest
                 told.add(monitor)
