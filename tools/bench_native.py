@@ -441,7 +441,9 @@ KWIN_TARGETS = {
 
 def measure_kwin(exe, oneko, seconds, runs_wanted):
     """The program with its bus and script, the same without the session (as in an X11
-    session), oneko and xeyes, in turn under one KWin's Xwayland."""
+    session), oneko and xeyes, in turn under one KWin's Xwayland: the pointer over the empty
+    desktop, where Xwayland does not see it, and then over an X window that fills the output,
+    where it does."""
     with KWinSession(output_size=(1280, 1024)) as kwin:
         def stack():
             pids = [kwin.kwin_pid, kwin.xwayland_pid(), kwin.x.xvfb.pid, *session_buses(kwin.session.pid)]
@@ -455,20 +457,27 @@ def measure_kwin(exe, oneko, seconds, runs_wanted):
                                      shaped=False, servers=stack),
             'xeyes': lambda: run_toy(x, ['xeyes'], of_class('XEyes'), seconds, servers=stack),
         }
-        runs = {name: [] for name in programs}
-        idle = []
-        print(f'under KWin: {runs_wanted} runs of each, in turn; phases of {seconds:g} s', flush=True)
-        for run in range(runs_wanted):
-            idle.append(phases(x, None, None, seconds, stack))
-            for name, go in programs.items():
-                runs[name].append(go())
-            print(f'  run {run + 1} done', flush=True)
-    table = summarise(runs, idle)
-    print_table(table, idle, KWIN_TARGETS, f'under KWin: medians of {runs_wanted}, phases of {seconds:g} s',
-                'session')
-    mine, before = table['glimmerkin'], table['no session']
-    print('the session bus costs (KiB): '
-          + ', '.join(f'{kind} {mine[kind] - before[kind]:+.0f}' for kind in ('peak RSS', 'PSS', 'USS')))
+        tables = {}
+        for where in ('over the desktop', 'over an X window'):
+            backdrop = x.plain_window(0, 0, *x.size, managed=True) if where == 'over an X window' else None
+            runs = {name: [] for name in programs}
+            idle = []
+            print(f'under KWin, {where}: {runs_wanted} runs of each, in turn; phases of {seconds:g} s',
+                  flush=True)
+            for run in range(runs_wanted):
+                idle.append(phases(x, None, None, seconds, stack))
+                for name, go in programs.items():
+                    runs[name].append(go())
+                print(f'  run {run + 1} done', flush=True)
+            if backdrop:
+                x.destroy_window(backdrop)
+            tables[where] = (summarise(runs, idle), idle)
+    for where, (table, idle) in tables.items():
+        print_table(table, idle, KWIN_TARGETS,
+                    f'under KWin, the pointer {where}: medians of {runs_wanted}, phases of {seconds:g} s', 'session')
+        mine, before = table['glimmerkin'], table['no session']
+        print('the session bus costs (KiB): '
+              + ', '.join(f'{kind} {mine[kind] - before[kind]:+.0f}' for kind in ('peak RSS', 'PSS', 'USS')))
 
 
 def session_buses(leader):
