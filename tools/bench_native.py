@@ -15,6 +15,15 @@ nothing else, and an asker, a loop that only asks the X server for the pointer
 every 490 ms, as a program at rest must for a warp (both built here with c++).
 Not a test: it prints what it measured and how it compares with the targets.
 
+Then the same beside oneko and xeyes in a KDE-like Wayland session: kwin_wayland with Xwayland
+nested in an Xvfb under a session bus of its own, the program's KWin script pushing the pointer
+over the bus, all three under the same Xwayland, the pointer moved through XTest on the OUTER
+Xvfb (which KWin reads as its own device: over the empty desktop, where only the script sees it).
+Beside them the program again without the session (no WAYLAND_DISPLAY, no bus, as in an X11
+session) on the same Xwayland: the bus's cost in memory, side by side. There the session's CPU
+is that of kwin, Xwayland, the outer Xvfb and the session bus together, less their own in the
+same phase with no program running.
+
 Then the face dragged with the left button, natively only: without a window
 manager, where the program moves the window itself, and under openbox, which
 moves it for the program. Three phases in a row: moving (XTest motions every
@@ -22,12 +31,13 @@ moves it for the program. Three phases in a row: moving (XTest motions every
 (the button up, the pointer left alone, the program back at rest).
 
     tools/bench_native.py [--exe build/linux/glimmerkin] [--before OLD_EXE] [--seconds 10] [--runs 5]
-                          [--drag-only | --no-drag]
+                          [--drag-only | --no-drag] [--kwin-only | --no-kwin]
 
 With --before, an older build of the program runs in turn with the others, so
 that before and after are measured side by side on the same server.
 
-Needs oneko and xeyes (apt-get install oneko x11-apps)."""
+Needs oneko and xeyes (apt-get install oneko x11-apps), and for the Wayland session
+kwin-wayland, xwayland and dbus-daemon."""
 
 import argparse
 import math
@@ -43,6 +53,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness.face import FOREHEAD, WINDOW_NAME  # noqa: E402
+from harness.compositors import Compositor, with_kwin_script  # noqa: E402
 from harness.pointer import move, press, release  # noqa: E402
 from harness.processes import Closing, dies_with_us, switches  # noqa: E402
 from harness.program import DEFAULT_NATIVE, program  # noqa: E402
@@ -107,15 +118,25 @@ def memory_kib(pid):
             'USS': rollup['Private_Clean'] + rollup['Private_Dirty']}
 
 
-def top_level(xserver, matches):
-    """The first of the root's children that matches; windows can vanish meanwhile."""
-    for w in xserver.root.query_tree().children:
+def top_level(xserver, matches, depth=3):
+    """The first of the root's children that matches, or of their children within depth, where
+    a window manager has framed it; windows can vanish meanwhile."""
+    def search(parent, depth):
         try:
-            if matches(w):
-                return w
+            children = parent.query_tree().children
         except xerror.XError:
-            pass
-    return None
+            return None
+        for w in children:
+            try:
+                if matches(w):
+                    return w
+            except xerror.XError:
+                pass
+        for w in children if depth > 1 else ():
+            if (found := search(w, depth - 1)):
+                return found
+        return None
+    return search(xserver.root, depth)
 
 
 def named(*names):
@@ -160,18 +181,19 @@ def rest_pointer(xserver, seconds):
 PHASES = (('moving', walk_pointer), ('still', rest_pointer))
 
 
-def phases(xserver, pid, alive, seconds):
+def phases(xserver, pid, alive, seconds, servers=None):
     """{phase: (the program's CPU seconds, the server's, the program's wake-ups
     a second)} over each phase; no program (pid None) gives the server's own
-    cost of the phase."""
+    cost of the phase. servers: the processes that count as the server (the
+    Xvfb's alone by default)."""
     figures = {}
     for name, act in PHASES:
         rest_pointer(xserver, 0.5)  # what the last phase set off has settled
-        server = xserver.xvfb.pid
-        before = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        stack = servers() if servers else [xserver.xvfb.pid]
+        before = (cpu_seconds(pid) if pid else 0.0, sum(map(cpu_seconds, stack)), switches(pid) if pid else 0)
         start = time.monotonic()
         act(xserver, seconds)
-        after = (cpu_seconds(pid) if pid else 0.0, cpu_seconds(server), switches(pid) if pid else 0)
+        after = (cpu_seconds(pid) if pid else 0.0, sum(map(cpu_seconds, stack)), switches(pid) if pid else 0)
         elapsed = time.monotonic() - start
         if pid and not alive():
             raise RuntimeError(f'process {pid} ended in the {name} phase')
@@ -272,18 +294,28 @@ def print_drags(results, seconds, runs):
             print(f'{label:34} {cpu:9.1f} {server:12.1f} {wakeups:14.1f}')
 
 
-def run_ours(xserver, exe, seconds):
-    with Glimmerkin(xserver, exe=exe) as g:
-        started, proc = time_to_window(xserver, lambda: g.start(), named(WINDOW_NAME))
+def bus_loaded(pid):
+    """Whether the process has sd-bus's library mapped: loaded only in a Wayland session."""
+    return 'libsystemd.so' in Path(f'/proc/{pid}/maps').read_text()
+
+
+def run_ours(xserver, exe, seconds, servers=None, kwin=None, env=None):
+    """kwin: the session whose bus the program joins, its script beside it; env changes the
+    program's environment."""
+    glimmerkin = Glimmerkin(xserver, exe=exe, env=kwin.program_env() if kwin else None)
+    with with_kwin_script(glimmerkin, exe) if kwin else glimmerkin as g:
+        started, proc = time_to_window(xserver, lambda: g.start(env=env), named(WINDOW_NAME))
         g.wait_window()
         time.sleep(1)  # start-up done with
-        figures = phases(xserver, proc.pid, lambda: proc.poll() is None, seconds)
+        if kwin and not bus_loaded(proc.pid):
+            raise RuntimeError('the program did not load sd-bus under KWin: ' + g.log())
+        figures = phases(xserver, proc.pid, lambda: proc.poll() is None, seconds, servers)
         rss = memory_kib(proc.pid)
     gone(xserver, named(WINDOW_NAME))
     return figures, rss, started
 
 
-def run_toy(xserver, command, matches, seconds, shaped=True):
+def run_toy(xserver, command, matches, seconds, shaped=True, servers=None):
     toy = None
 
     def start():
@@ -293,7 +325,7 @@ def run_toy(xserver, command, matches, seconds, shaped=True):
     try:
         started, _ = time_to_window(xserver, start, matches, shaped)
         time.sleep(1)
-        figures = phases(xserver, toy.pid, toy.alive, seconds)
+        figures = phases(xserver, toy.pid, toy.alive, seconds, servers)
         rss = memory_kib(toy.pid)
     finally:
         if toy:
@@ -341,6 +373,128 @@ def run_poller(xserver, exe, seconds):
     return figures, rss, math.nan
 
 
+def summarise(runs, idle):
+    """{program: {figure: median over the runs}}; a server's CPU less its own in the run."""
+    table = {}
+    for name, results in runs.items():
+        row = {}
+        for phase, _ in PHASES:
+            row[f'cpu {phase}'] = statistics.median(r[0][phase][0] for r in results) * 1000
+            row[f'server {phase}'] = statistics.median(
+                r[0][phase][1] - i[phase][1] for r, i in zip(results, idle)) * 1000
+            row[f'wake-ups {phase}'] = statistics.median(r[0][phase][2] for r in results)
+            # The spread: the lowest and the highest of the runs.
+            for key, values in ((f'cpu {phase}', [r[0][phase][0] * 1000 for r in results]),
+                                (f'wake-ups {phase}', [r[0][phase][2] for r in results])):
+                row[key + ' range'] = (min(values), max(values))
+        for kind in ('peak RSS', 'PSS', 'USS'):
+            row[kind] = statistics.median(r[1][kind] for r in results)
+        row['start-up'] = statistics.median(r[2] for r in results) * 1000
+        table[name] = row
+    return table
+
+
+def print_table(table, idle, targets, title, server_name='server'):
+    names = list(table)
+    units = {'cpu': 'ms CPU', 'server': f'ms {server_name} CPU', 'peak RSS': 'KiB', 'PSS': 'KiB', 'USS': 'KiB',
+             'start-up': 'ms'}
+    print()
+    print(title)
+    print(f'{"":30} ' + ' '.join(f'{name:>11}' for name in names) + f'  {"ratio":>6} {"target":>7}')
+    for key, (other, target) in targets.items():
+        unit = units[key.split()[0]] if key.split()[0] in units else units[key]
+        values = [table[name][key] for name in names]
+        mine, theirs = table['glimmerkin'][key], table[other][key]
+        ratio = mine / theirs if theirs > 0 else math.inf
+        verdict = 'ok' if ratio <= target else 'over'
+        print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' if not math.isnan(v) else f'{"-":>11}'
+                                                       for v in values)
+              + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
+    for key in ('peak RSS', 'PSS', 'USS'):
+        if key not in targets:
+            print(f'{key + " (KiB)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in names))
+    for phase, _ in PHASES:
+        key = f'wake-ups {phase}'
+        line = f'{key + " (/s)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in names)
+        if phase == 'still':
+            verdict = 'ok' if table['glimmerkin'][key] <= STILL_WAKEUPS else 'over'
+            line += f'  {"":6} {"<=" + str(STILL_WAKEUPS) + "/s":>7} {verdict}'
+        print(line)
+    for phase, _ in PHASES:
+        for what in ('cpu', 'wake-ups'):
+            key = f'{what} {phase} range'
+            print(f'{key + " (low-high)":30} '
+                  + ' '.join(f'{table[name][key][0]:5.1f}-{table[name][key][1]:<5.1f}' for name in names))
+    print(f'{server_name} CPU with no program (ms): '
+          + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
+                      for phase, _ in PHASES))
+
+
+# Under KWin: CPU and wake-ups as on X11; memory is the bus's cost, reported, not a target.
+KWIN_TARGETS = {
+    'cpu moving': ('oneko', 0.8),
+    'cpu still': ('oneko', 0.15),
+    'server moving': ('oneko', 1.0),
+    'server still': ('oneko', 1.0),
+}
+
+
+def measure_kwin(exe, oneko, seconds, runs_wanted):
+    """The program with its bus and script, the same without the session (as in an X11
+    session), oneko and xeyes, in turn under one KWin's Xwayland: the pointer over the empty
+    desktop, where Xwayland does not see it, and then over an X window that fills the output,
+    where it does."""
+    with Compositor('kwin', output_size=(1280, 1024)) as kwin:
+        def stack():
+            pids = [kwin.kwin_pid, kwin.xwayland_pid(), kwin.x.xvfb.pid, *session_buses(kwin.session.pid)]
+            return [pid for pid in pids if pid]
+        x = kwin.x
+        programs = {
+            'glimmerkin': lambda: run_ours(x, exe, seconds, stack, kwin=kwin),
+            'no session': lambda: run_ours(x, exe, seconds, stack,
+                                           env={'WAYLAND_DISPLAY': None, 'DBUS_SESSION_BUS_ADDRESS': None}),
+            'oneko': lambda: run_toy(x, [oneko, '-time', '70000'], named(oneko, Path(oneko).name), seconds,
+                                     shaped=False, servers=stack),
+            'xeyes': lambda: run_toy(x, ['xeyes'], of_class('XEyes'), seconds, servers=stack),
+        }
+        tables = {}
+        for where in ('over the desktop', 'over an X window'):
+            backdrop = x.plain_window(0, 0, *x.size, managed=True) if where == 'over an X window' else None
+            runs = {name: [] for name in programs}
+            idle = []
+            print(f'under KWin, {where}: {runs_wanted} runs of each, in turn; phases of {seconds:g} s',
+                  flush=True)
+            for run in range(runs_wanted):
+                idle.append(phases(x, None, None, seconds, stack))
+                for name, go in programs.items():
+                    runs[name].append(go())
+                print(f'  run {run + 1} done', flush=True)
+            if backdrop:
+                x.destroy_window(backdrop)
+            tables[where] = (summarise(runs, idle), idle)
+    for where, (table, idle) in tables.items():
+        print_table(table, idle, KWIN_TARGETS,
+                    f'under KWin, the pointer {where}: medians of {runs_wanted}, phases of {seconds:g} s', 'session')
+        mine, before = table['glimmerkin'], table['no session']
+        print('the session bus costs (KiB): '
+              + ', '.join(f'{kind} {mine[kind] - before[kind]:+.0f}' for kind in ('peak RSS', 'PSS', 'USS')))
+
+
+def session_buses(leader):
+    """The dbus-daemon of the session that leader leads."""
+    found = []
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                stat = Path(f'/proc/{entry}/stat').read_text()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(')') + 2:].split()
+            if stat[stat.index('(') + 1:stat.rindex(')')] == 'dbus-daemon' and int(fields[3]) == leader:
+                found.append(int(entry))
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--exe', default=os.environ.get('GLIMMERKIN_EXE') or DEFAULT_NATIVE,
@@ -351,6 +505,9 @@ def main():
     which = parser.add_mutually_exclusive_group()
     which.add_argument('--drag-only', action='store_true', help='only the phases of a drag')
     which.add_argument('--no-drag', action='store_true', help='no phases of a drag')
+    session = parser.add_mutually_exclusive_group()
+    session.add_argument('--kwin-only', action='store_true', help='only the phases in a KWin session')
+    session.add_argument('--no-kwin', action='store_true', help='no phases in a KWin session')
     args = parser.parse_args()
 
     exe = program(args.exe)
@@ -370,6 +527,9 @@ def main():
     with open(exe, 'rb') as f:
         if f.read(2) == b'MZ':
             sys.exit(f'{exe} is a Windows program: give the native build')
+    if args.kwin_only:
+        measure_kwin(exe, oneko, args.seconds, args.runs)
+        return
 
     folder = tempfile.TemporaryDirectory(prefix='bench-')
     poller = build_floor(folder.name, 'poller', POLLER)
@@ -398,58 +558,18 @@ def main():
             print(f'  run {run + 1} done', flush=True)
     folder.cleanup()
 
-    def median(values):
-        return statistics.median(values)
-
-    table = {}
-    for name, results in runs.items():
-        row = {}
-        for phase, _ in PHASES:
-            row[f'cpu {phase}'] = median(r[0][phase][0] for r in results) * 1000
-            # Less the server's own cost of the same phase in the same run.
-            row[f'server {phase}'] = median(
-                r[0][phase][1] - i[phase][1] for r, i in zip(results, idle)) * 1000
-            row[f'wake-ups {phase}'] = median(r[0][phase][2] for r in results)
-        for kind in ('peak RSS', 'PSS', 'USS'):
-            row[kind] = median(r[1][kind] for r in results)
-        row['start-up'] = median(r[2] for r in results) * 1000
-        table[name] = row
-
-    units = {'cpu': 'ms CPU', 'server': 'ms server CPU', 'peak RSS': 'KiB', 'PSS': 'KiB', 'USS': 'KiB',
-             'start-up': 'ms'}
-    print()
-    print(f'medians of {args.runs}, phases of {args.seconds:g} s')
-    print(f'{"":30} ' + ' '.join(f'{name:>11}' for name in programs) + f'  {"ratio":>6} {"target":>7}')
-    for key, (other, target) in TARGETS.items():
-        unit = units[key.split()[0]] if key.split()[0] in units else units[key]
-        values = [table[name][key] for name in programs]
-        mine, theirs = table['glimmerkin'][key], table[other][key]
-        ratio = mine / theirs if theirs > 0 else math.inf
-        verdict = 'ok' if ratio <= target else 'over'
-        print(f'{key + " (" + unit + ")":30} ' + ' '.join(f'{v:11.1f}' if not math.isnan(v) else f'{"-":>11}'
-                                                       for v in values)
-              + f'  {ratio:6.2f} {"<=" + format(target, "g") + "x " + other:>7} {verdict}')
-    for key in ('PSS', 'USS'):
-        print(f'{key + " (KiB)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in programs))
-    for phase, _ in PHASES:
-        key = f'wake-ups {phase}'
-        line = f'{key + " (/s)":30} ' + ' '.join(f'{table[name][key]:11.1f}' for name in programs)
-        if phase == 'still':
-            verdict = 'ok' if table['glimmerkin'][key] <= STILL_WAKEUPS else 'over'
-            line += f'  {"":6} {"<=" + str(STILL_WAKEUPS) + "/s":>7} {verdict}'
-        print(line)
-    print('server CPU with no program (ms): '
-          + ', '.join(f'{phase} ' + ' '.join(f'{i[phase][1] * 1000:.1f}' for i in idle)
-                      for phase, _ in PHASES))
+    table = summarise(runs, idle)
+    print_table(table, idle, TARGETS, f'medians of {args.runs}, phases of {args.seconds:g} s')
     for name, what in (('poller', 'the 70 ms poller'), ('asker', 'the 490 ms asker')):
         floor = table[name]['cpu still'] / table['oneko']['cpu still']
         print(f'{what} alone costs {floor:.2f}x oneko\'s CPU while the pointer is still')
+    if not args.no_kwin:
+        measure_kwin(exe, oneko, args.seconds, args.runs)
     if not args.no_drag:
         mine = {'glimmerkin': exe}
         if args.before:
             mine = {'before': program(args.before), **mine}
         print_drags(measure_drags(mine, args.seconds, args.runs), args.seconds, args.runs)
-
 
 if __name__ == '__main__':
     try:

@@ -17,6 +17,9 @@ namespace forms::x11 {
 namespace {
 
 constexpr int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Set by the handler before it writes the pipe: each pass reads the pipe only when it is set,
+// not once more every tick.
+volatile std::sig_atomic_t caught = 0;
 constexpr char ScriptFile[] = "glimmerkin-pointer.js";
 
 // KWin reads the script as the user: one that another user could have written is not handed on.
@@ -49,6 +52,7 @@ void OnEndingSignal(int signal)
     // Only what a signal handler may call: the loop does the rest. The handler is reset by now,
     // so a second signal ends the program even where the loop is held.
     const unsigned char byte = static_cast<unsigned char>(signal);
+    caught = 1;
     const int fd = State().compositor.wake[1];
     if (fd < 0 || write(fd, &byte, 1) != 1)
         raise(signal);
@@ -154,7 +158,7 @@ void HearCompositor() noexcept
 {
     CompositorLink& link = State().compositor;
     unsigned char signal = 0;
-    if (link.wake[0] >= 0 && read(link.wake[0], &signal, 1) == 1) {
+    if (caught && link.wake[0] >= 0 && read(link.wake[0], &signal, 1) == 1) {
         EndCompositorPointer();
         raise(signal);  // its handler was reset when it was caught
         return;

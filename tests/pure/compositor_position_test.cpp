@@ -47,6 +47,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"scaled by one and a half", {{1706, 959}, {0, 0, 1707, 960}}, {{0, 0, 2560, 1440}}, Point{2558, 1438}},
         Case{"a monitor left of the primary", {{-100, 50}, {-1280, 0, 0, 1024}}, {{-1280, 0, 0, 1024}, Left},
              Point{-100, 50}},
+        // Scaled by two, the primary on the right or below: XWayland's layout is the logical one
+        // at the same scale from the same origin.
+        Case{"scaled by two, a monitor left of the primary", {{300, 500}, {0, 0, 640, 512}},
+             {{0, 0, 1280, 1024}, {1280, 0, 3200, 1080}}, Point{600, 1000}},
+        Case{"scaled by two, the primary right of another", {{700, 10}, {640, 0, 1600, 540}},
+             {{0, 0, 1280, 1024}, {1280, 0, 3200, 1080}}, Point{1280 + 120, 20}},
+        Case{"scaled by two, a monitor above the primary", {{100, 600}, {0, 540, 960, 1080}},
+             {{0, 0, 1920, 1080}, {0, 1080, 1920, 2160}}, Point{200, 1200}},
+        // Logical coordinates below zero, where XWayland has the monitor the same way.
+        Case{"negative coordinates at one scale", {{-5, -7}, {-1280, -1024, 0, 0}},
+             {{-1280, -1024, 0, 0}, Left}, Point{-5, -7}},
+        Case{"negative coordinates scaled by two", {{-100, 30}, {-640, 0, 0, 512}},
+             {{-1280, 0, 0, 1024}, Left}, Point{-200, 60}},
+        // The pixel that holds the point, also left of zero: -1.5 is in the pixel at -2.
+        Case{"negative coordinates at one and a half", {{-1, 5}, {-1707, 0, 0, 960}},
+             {{-2560, 0, 0, 1440}, {0, 0, 2560, 1440}}, Point{-2, 7}},
         Case{"a monitor the server does not have", {{5000, 10}, {4000, 0, 6000, 1000}}, {Left, Right}, Point{5000, 10}},
         Case{"the edge as the compositor rounds it", {{1920, 1080}, Left}, {Left}, Point{1919, 1079}},
         Case{"beyond any screen", {{1 << 16, 0}, {}}, {Left}, std::nullopt},

@@ -6,7 +6,9 @@ device and draws its output on; X programs run on its Xwayland, Wayland ones on 
 Compositor(name) starts one: .x is the XServer (outer for the pointer and the pixels, Xwayland
 for the windows, as under Weston in window_managers), .output its output's size on the outer
 screen from (0, 0), .env() the environment of a client, .command() how a client runs (sway's as
-the ordinary user it runs as), .window() a native Wayland window of the tests' own."""
+the ordinary user it runs as), .window() a native Wayland window of the tests' own. KWin's may
+have several outputs, side by side from the primary on the left, and a scale; Pushes watches what
+its script tells the program."""
 
 import os
 import pwd
@@ -16,14 +18,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
-from Xlib import X
+from Xlib import X, error as xerror
 
 from .displays import forget_all_of
 from .places import remove, sweep
 from .processes import Closing, alive, dies_with_us, stop, stop_session
-from .program import ROOT
+from .program import program, ROOT
 from .servers import XServer
 from .waiting import poll
 
@@ -71,8 +74,16 @@ def wayland_window_program():
 class Compositor(Closing):
     """One of NAMES nested in an Xvfb of its own, and what runs in it; close() ends all of it."""
 
-    def __init__(self, name):
+    def __init__(self, name, outputs=1, scale=1, output_size=(1024, 768), xwayland_scale=False):
+        """outputs, scale, output_size: KWin's outputs, how many, each output_size logical pixels,
+        and its device pixels per logical one (the others have one output of their own size).
+        xwayland_scale: where X programs scale themselves (Plasma's "Apply scaling themselves"),
+        Xwayland's outputs in device pixels and Xft.dpi told to them as Plasma does; else KWin
+        scales their pictures up ("Scaled by the system")."""
         self.name = name
+        self.outputs, self.scale, self.output_size = outputs, scale, output_size
+        self.xwayland_scale = xwayland_scale
+        self.kwin_pid = None
         self.user = ORDINARY_USER if name == 'sway' and os.geteuid() == 0 else None
         self.session = None
         self.bus_address = None
@@ -82,7 +93,9 @@ class Compositor(Closing):
         self._short_runtime = None
         weston = name == 'weston'
         # Weston's output is as large as the Xvfb; the others open one of their own size.
-        self.x = XServer(1024, 768, window_manager='weston' if weston else False, wine=False)
+        w, h = output_size
+        self.x = XServer(round(w * scale) * outputs, round(h * scale), window_manager='weston' if weston else False,
+                         wine=False)
         self.opened()
         try:
             self.lane = self.x.tmp
@@ -209,6 +222,9 @@ class Compositor(Closing):
     def _start_kwin(self):
         runtime = self._folder('kwin-runtime')
         home = self._folder('kwin-home')
+        if self.xwayland_scale:
+            (home / '.config').mkdir()
+            (home / '.config' / 'kwinrc').write_text(f'[Xwayland]\nScale={self.scale:g}\n')
         # The installed binary carries a file capability that a container refuses to run.
         binary = self.lane / 'kwin_wayland'
         shutil.copy(shutil.which('kwin_wayland'), binary)
@@ -219,18 +235,71 @@ class Compositor(Closing):
                         f'mv {facts}.part {facts}\n')
         tell.chmod(0o755)
         self.runtime = runtime
+        w, h = self.output_size
         self._spawn(['dbus-run-session', '--', str(binary), '--x11-display', self.x.screen_name,
                      '--socket', SOCKET, '--xwayland', '--no-lockscreen', '--no-global-shortcuts',
-                     '--no-kactivities', str(tell)], self._base_env(runtime, home))
+                     '--no-kactivities', '--width', str(w), '--height', str(h), '--scale', f'{self.scale:g}',
+                     '--output-count', str(self.outputs), str(tell)], self._base_env(runtime, home))
         display, self.bus_address, auth = self._wait(
             'Xwayland', lambda: facts.is_file() and facts.read_text().split('\n'))[:3]
         self.xauthority = auth or None
+        self.kwin_pid = self._child_named(self.session.pid, 'kwin_wayland')
+        if self.xwayland_scale:
+            # Plasma tells X programs the scale through Xft.dpi.
+            subprocess.run(['xrdb', '-merge'], input=f'Xft.dpi: {round(96 * self.scale)}\n', text=True,
+                           env=dict(os.environ, DISPLAY=display, **({'XAUTHORITY': auth} if auth else {})),
+                           check=True, timeout=30)
+        self._side_by_side()
         if auth:
             os.environ['XAUTHORITY'] = auth
         try:
             self.x.use_xwayland(display, runtime / SOCKET)
         finally:
             os.environ.pop('XAUTHORITY', None)
+
+    @staticmethod
+    def _child_named(parent, name):
+        """The process of that name whose parent is `parent`; None when there is none."""
+        for entry in os.listdir('/proc'):
+            if entry.isdigit():
+                try:
+                    with open(f'/proc/{entry}/stat') as f:
+                        stat = f.read()
+                except OSError:
+                    continue
+                if stat[stat.index('(') + 1:stat.rindex(')')] == name and \
+                        int(stat[stat.rindex(')') + 2:].split()[1]) == parent:
+                    return int(entry)
+        return None
+
+    def xwayland_pid(self):
+        """KWin's Xwayland's process; None before it runs."""
+        return self._child_named(self.kwin_pid, 'Xwayland') if self.kwin_pid else None
+
+    def _side_by_side(self):
+        """KWin opens every output's window at the outer server's corner: each goes to its
+        place, in the order KWin made them, which is the order of its outputs."""
+        width, height = round(self.output_size[0] * self.scale), round(self.output_size[1] * self.scale)
+
+        def windows():
+            # Nothing else draws on the outer server: its windows of the outputs' size are KWin's.
+            found = []
+            for w in self.x.screen_root.query_tree().children:
+                try:
+                    g = w.get_geometry()
+                    if (g.width, g.height) == (width, height) and w.get_attributes().map_state == X.IsViewable:
+                        found.append(w)
+                except xerror.XError:
+                    pass
+            return found if len(found) == self.outputs else None
+        found = self._wait(f'{self.outputs} output windows', windows, 10)
+        for k, w in enumerate(sorted(found, key=lambda w: w.id)):
+            w.configure(x=k * width, y=0)
+        self.x.d.sync()
+
+    def device(self, logical):
+        """A logical point of KWin's as the outer server's pixel."""
+        return tuple(round(v * self.scale) for v in logical)
 
     def _output(self):
         """The compositor's output window on the outer Xvfb: its size, from (0, 0)."""
@@ -334,3 +403,44 @@ class Compositor(Closing):
         if self._short_runtime:
             remove(self._short_runtime)
         self.closed()
+
+
+class Pushes(Closing):
+    """What KWin's script tells the program, watched on the session bus: the latest position
+    in KWin's logical coordinates, and the monitor it named (x, y, width, height)."""
+
+    def __init__(self, kwin):
+        self.latest = None
+        self.proc = subprocess.Popen(
+            ['dbus-monitor', '--address', kwin.bus_address,
+             "type='method_call',interface='net.tarvell.Glimmerkin.Pointer',member='Moved'"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.opened()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        numbers = []
+        for line in self.proc.stdout:
+            if 'member=Moved' in line:
+                numbers = []
+            elif (m := re.match(r'\s*(?:int32|uint32|int64|double)\s+(-?[0-9.]+)', line)):
+                numbers.append(round(float(m.group(1))))
+                if len(numbers) == 6:
+                    self.latest = (tuple(numbers[:2]), tuple(numbers[2:]))
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait()
+        self.proc.stdout.close()
+        self.closed()
+
+
+def with_kwin_script(glimmerkin, exe=None):
+    """The program's KWin script beside its copy (made from exe), as a portable copy has it."""
+    script = program(exe).parent / 'glimmerkin-pointer.js'
+    if not script.is_file():
+        raise FileNotFoundError(f'{script}: build it first')
+    shutil.copy(script, glimmerkin.exe.parent / script.name)
+    return glimmerkin
