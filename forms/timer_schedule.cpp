@@ -20,7 +20,7 @@ void TimerSchedule::Start(std::uintptr_t window, std::uintptr_t id, Moment inter
 {
     Stop(window, id);
     interval = std::max(interval, Moment(1));
-    slots_.push_back({window, id, ++lastSerial_, interval, now, now + interval, 0, std::nullopt});
+    slots_.push_back({window, id, ++lastSerial_, interval, now, now + interval, 0, std::nullopt, 0, std::nullopt});
 }
 
 void TimerSchedule::Stop(std::uintptr_t window, std::uintptr_t id) noexcept
@@ -47,14 +47,16 @@ bool TimerSchedule::Resting(const Slot& slot, const TimerHost& host) const noexc
     return slot.restsAt && *slot.restsAt == changes_ && host.HearsPointer();
 }
 
-Moment TimerSchedule::LookDue(const TimerHost& host) noexcept
+std::optional<Moment> TimerSchedule::LookDue(const TimerHost& host) noexcept
 {
+    if (host.ToldEveryMove())
+        return std::nullopt;
     const std::optional<Moment> last = host.LastLook();
     return last ? *last + LookEvery : host.Now();
 }
 
 // A rest that something has ended ends with a tick at once.
-Moment TimerSchedule::DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept
+std::optional<Moment> TimerSchedule::DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept
 {
     if (Resting(slot, host))
         return LookDue(host);
@@ -66,7 +68,7 @@ std::optional<Moment> TimerSchedule::EarliestDue(const TimerHost& host) const no
     const Moment now = host.Now();
     std::optional<Moment> earliest;
     for (const Slot& slot : slots_)
-        if (const Moment due = DueAt(slot, host, now); !earliest || due < *earliest)
+        if (const std::optional<Moment> due = DueAt(slot, host, now); due && (!earliest || *due < *earliest))
             earliest = due;
     return earliest;
 }
@@ -103,12 +105,13 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
 {
     const Moment now = host.Now();
     // Resting ticks run again only to look at the pointer anew.
-    const bool look = AnyResting(host) && (host.LookAnswered() || now >= LookDue(host));
+    const std::optional<Moment> lookDue = LookDue(host);
+    const bool look = AnyResting(host) && (host.LookAnswered() || (lookDue && now >= *lookDue));
     if (look && !host.LookAnswered())
         host.LookAgain();
     Round round;
     for (const Slot& slot : slots_)
-        if (Resting(slot, host) ? look && slot.due <= now : DueAt(slot, host, now) <= now)
+        if (Resting(slot, host) ? look && slot.due <= now : *DueAt(slot, host, now) <= now)
             round.Add({slot.due, slot.serial, slot.ticks});
     std::optional<Moment> nextLook;
     for (std::size_t i = 0; i < round.Size(); ++i) {
@@ -130,7 +133,13 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
         // Only a tick that follows the pointer is known to do the same while nothing moves: a
         // handler that reads nothing of it may go by the clock or by state of its own.
         const bool followed = pointerReads_ != reads;
-        if (followed && changes_ == changes && host.HearsPointer())
+        const bool still = followed && changes_ == changes && host.HearsPointer();
+        // A change between two still ticks starts the count again.
+        slot->stillTicks = !still ? 0 : slot->stillAfter == changes ? slot->stillTicks + 1 : 1;
+        slot->stillAfter = changes_;
+        // A told position comes when the compositor sends it, not at the tick: a tick between
+        // two of a moving pointer sees none new. Only a second still tick says it stopped.
+        if (slot->stillTicks >= (host.ToldEveryMove() ? 2u : 1u))
             slot->restsAt = changes_;
         else
             slot->restsAt.reset();
@@ -138,7 +147,7 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
             nextLook = slot->due;
     }
     if (!nextLook && AnyResting(host))
-        nextLook = LookDue(host);
+        nextLook = LookDue(host);  // none where every move is told
     return nextLook;
 }
 

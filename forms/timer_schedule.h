@@ -2,9 +2,9 @@
 // The running timers of a backend's windows and when each ticks. Ticks fall on whole intervals
 // from a timer's start: a late tick does not push the later ones back, and those a slow handler
 // has missed are not made up for. A timer whose last tick only read the pointer (and windows'
-// places) and changed nothing rests, where the backend would hear the pointer move: it ticks
-// again when anything changes, or when the pointer must be looked at again for a move no event
-// tells of. Pure logic: the backend supplies the clock and the ticks, and says what changed.
+// places) and changed nothing (its last two, where a compositor tells the pointer) rests, where
+// the backend would hear the pointer move: it ticks again when anything changes, or when the
+// pointer must be looked at again for a move no event tells of. Pure logic: the backend supplies the clock and the ticks, and says what changed.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -33,6 +33,9 @@ public:
     virtual bool LookAnswered() const noexcept = 0;
     // Resting ticks are about to look again: what the pointer's last answer said serves no more.
     virtual void LookAgain() noexcept = 0;
+    // Whether every move of the pointer, a warp too, is told as a change (a compositor pushes
+    // it): resting ticks then need no look of their own.
+    virtual bool ToldEveryMove() const noexcept { return false; }
 
 protected:
     ~TimerHost() = default;
@@ -59,7 +62,8 @@ public:
     // A tick that reads no pointer is not known to follow it.
     void NotePointerRead() noexcept { ++pointerReads_; }
 
-    // When the first running timer falls due next; nothing while none runs.
+    // When the first running timer falls due next; nothing while none runs, or while all rest on
+    // a pointer whose every move is told.
     std::optional<Moment> EarliestDue(const TimerHost& host) const noexcept;
     bool AnyResting(const TimerHost& host) const noexcept;
     // Raises each timer that is due, once, however many ticks it has missed, the earliest due
@@ -78,6 +82,10 @@ private:
         // Its last tick read only the pointer and changed nothing: the count of changes after it.
         // While that stands, a tick would do exactly the same again.
         std::optional<std::uint64_t> restsAt;
+        // Its last ticks in a row that read only the pointer and changed nothing, with nothing
+        // changed between them; the count of changes after the last.
+        unsigned stillTicks = 0;
+        std::optional<std::uint64_t> stillAfter;
     };
     // A round's due timers, listed on the stack for a program's few, so that a tick allocates
     // nothing.
@@ -99,8 +107,9 @@ private:
     };
 
     bool Resting(const Slot& slot, const TimerHost& host) const noexcept;
-    Moment DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept;
-    static Moment LookDue(const TimerHost& host) noexcept;
+    // None while it rests on a pointer whose every move is told.
+    std::optional<Moment> DueAt(const Slot& slot, const TimerHost& host, Moment now) const noexcept;
+    static std::optional<Moment> LookDue(const TimerHost& host) noexcept;
     Slot* Find(std::uint64_t serial) noexcept;
 
     std::vector<Slot> slots_;

@@ -140,6 +140,12 @@ std::optional<Point> PushedPointer()
     }
 }
 
+bool CompositorTellsPointer() noexcept
+{
+    const CompositorLink& link = State().compositor;
+    return link.pointer && link.pointer->Latest();
+}
+
 int CompositorDescriptors(pollfd* into, bool resting) noexcept
 {
     const CompositorLink& link = State().compositor;

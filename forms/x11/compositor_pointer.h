@@ -23,6 +23,9 @@ void StartCompositorPointer(bool wayland);
 // The latest pushed position in root coordinates; nothing while none is had. The first call
 // starts the link, once the program has made sure that it runs alone.
 std::optional<Point> PushedPointer();
+// The compositor has pushed a position, and so tells each move (warps too) as it comes: the
+// ticks need no question of XWayland's.
+bool CompositorTellsPointer() noexcept;
 // What the loop's wait adds to its poll, at most two: the bus while a timer rests (a wait for a
 // tick ends in the tick, which reads the bus anyway: a push would only wake the loop twice a
 // tick), and the signals.

@@ -78,7 +78,8 @@ Clock::time_point FromMoment(Moment moment) noexcept
 }
 
 // The timers' rests as X tells of what ends them: XInput 2's raw events tell of a resting
-// pointer moving; the server's answers are the looks.
+// pointer moving, or the compositor's pushes, which tell of every move; the server's answers
+// are the looks.
 class Host final : public TimerHost {
 public:
     Moment Now() const noexcept override { return ToMoment(Clock::now()); }
@@ -89,7 +90,7 @@ public:
             RaiseTimer(*window, id);
         }
     }
-    bool HearsPointer() const noexcept override { return State().listening; }
+    bool HearsPointer() const noexcept override { return State().listening || CompositorTellsPointer(); }
     std::optional<Moment> LastLook() const noexcept override
     {
         const std::optional<PointerReply>& last = State().lastPointer;
@@ -97,6 +98,7 @@ public:
     }
     bool LookAnswered() const noexcept override { return AnsweredAheadThisPass(); }
     void LookAgain() noexcept override { State().lastPointer.reset(); }
+    bool ToldEveryMove() const noexcept override { return CompositorTellsPointer(); }
 };
 
 Host host;
@@ -187,8 +189,8 @@ void DispatchEvents()
 
 void RaiseDueTimers()
 {
-    // The next question a tick will ask, asked ahead.
-    if (const std::optional<Moment> look = State().timers.RaiseDue(host))
+    // The next question a tick will ask, asked ahead; none where the compositor tells.
+    if (const std::optional<Moment> look = State().timers.RaiseDue(host); look && !CompositorTellsPointer())
         AskPointerAhead(FromMoment(*look));
 }
 

@@ -68,6 +68,7 @@ public:
     std::optional<Moment> LastLook() const noexcept override { return milliseconds(lastLook); }
     bool LookAnswered() const noexcept override { return answered; }
     void LookAgain() noexcept override { ++looksAgain; }
+    bool ToldEveryMove() const noexcept override { return told; }
 
     void Start(const Timer& timer)
     {
@@ -99,7 +100,7 @@ public:
     }
 
     int now = 0;
-    bool hears = false, answered = false;
+    bool hears = false, answered = false, told = false;
     int lastLook = 0;
     int looksAgain = 0;
     std::vector<Ticked> ticks;
@@ -261,6 +262,25 @@ TEST(TimerScheduleRest, AChangeEndsTheRestWithATickAtOnce)
         << "at once, then resting again from that look";
     EXPECT_EQ(host.TimesOf(1, 2), std::vector<int>{1000});
     EXPECT_EQ(host.looksAgain, 1) << "only the look at 790 is due to look anew";
+}
+
+TEST(TimerScheduleRest, WhereEveryMoveIsToldARestLooksNeverAndAChangeEndsIt)
+{
+    TimerSchedule schedule;
+    ScriptedHost host(schedule);
+    host.hears = host.told = true;
+    host.Start({1, 1, 70, Does::FollowsThePointer});
+    host.Start({1, 2, 1000, Does::Nothing});  // only a clock: it ends no rest
+    host.RunUntil(5000);
+    EXPECT_EQ(host.TimesOf(1, 1), (std::vector<int>{70, 140})) << "two still ticks, then no look, ever";
+    EXPECT_EQ(host.TimesOf(1, 2), (std::vector<int>{1000, 2000, 3000, 4000, 5000}));
+    EXPECT_EQ(host.looksAgain, 0);
+    EXPECT_TRUE(schedule.AnyResting(host));
+    schedule.NoteChange();  // a position told
+    host.RunUntil(6000);
+    EXPECT_EQ(host.TimesOf(1, 1), (std::vector<int>{70, 140, 5000, 5040})) << "at once, then resting again";
+    schedule.Stop(1, 2);
+    EXPECT_FALSE(schedule.EarliestDue(host)) << "nothing to wake for but what is told";
 }
 
 TEST(TimerScheduleRest, TheLookAnsweredAheadRunsTheRestingTicksThen)
