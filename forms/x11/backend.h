@@ -114,6 +114,7 @@ struct WindowRecord {
     bool floating = false;  // above the desktop: unframed, on every workspace, never focused
     // Override-redirect: placed, kept in front and moved by the program alone (windows.cpp).
     bool unmanaged = false;
+    unsigned int movedBy = 0;  // the request of the program's last move of it
     // Until when a window manager's first placement of it after mapping is undone.
     std::optional<Clock::time_point> placingUntil;
     std::vector<xcb_atom_t> states;  // _NET_WM_STATE as the window asks for it
@@ -319,6 +320,8 @@ void MoveOnServer(WindowRecord& window, std::int32_t x, std::int32_t y);
 // once should the window manager put it elsewhere.
 void MapRecord(WindowRecord& window);
 void Placed(WindowRecord& window);
+// Its ConfigureNotify: where another client has put an override-redirect one, then Placed.
+void Configured(WindowRecord& window, const xcb_generic_event_t& event);
 // The outer rectangle in the program's coordinates: asked of the server once the window is mapped.
 Rect RecordRect(const WindowRecord& window);
 // The same place in root coordinates.

@@ -294,8 +294,10 @@ void FormWindow::Dispatch(const xcb_generic_event_t& event)
         Press(reinterpret_cast<const xcb_button_press_event_t&>(event));
         break;
     case XCB_MAP_NOTIFY:
-    case XCB_CONFIGURE_NOTIFY:
         Placed(*window_);
+        break;
+    case XCB_CONFIGURE_NOTIFY:
+        Configured(*window_, event);
         break;
     case XCB_DESTROY_NOTIFY:
         // Ours are taken down with their record, so this one another client destroyed, or the

@@ -58,9 +58,10 @@ void WriteSizeHints(WindowRecord& window)
     xcb_icccm_set_wm_normal_hints(State().connection.get(), window.id, &hints);
 }
 
-void Configure(const WindowRecord& window, std::uint16_t mask, std::initializer_list<std::uint32_t> values) noexcept
+unsigned int Configure(const WindowRecord& window, std::uint16_t mask,
+                       std::initializer_list<std::uint32_t> values) noexcept
 {
-    xcb_configure_window(State().connection.get(), window.id, mask, std::data(values));
+    return xcb_configure_window(State().connection.get(), window.id, mask, std::data(values)).sequence;
 }
 
 std::uint32_t Wire(std::int32_t value) noexcept
@@ -315,7 +316,7 @@ void MoveOnServer(WindowRecord& window, std::int32_t x, std::int32_t y)
     if (!window.mapped)
         WriteSizeHints(window);
     ForgetWindowPlaces();
-    Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
+    window.movedBy = Configure(window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, {Wire(window.left), Wire(window.top)});
 }
 
 void ResizeRecord(WindowRecord& window, std::int32_t width, std::int32_t height)
@@ -330,7 +331,9 @@ void ResizeRecord(WindowRecord& window, std::int32_t width, std::int32_t height)
 
 Point ServerCorner(const WindowRecord& window)
 {
-    if (!window.mapped)
+    // No window manager moves an override-redirect window: it is where it was last put, which
+    // its ConfigureNotify keeps true should another client move it (Configured).
+    if (!window.mapped || window.unmanaged)
         return Point{window.left, window.top};
     if (const std::optional<Point> corner = CornerFromPointer(window))
         return *corner;
@@ -354,6 +357,18 @@ void MapRecord(WindowRecord& window)
     // Some window managers border every window they manage (awesome); asked, they take it away.
     if (window.floating)
         Configure(window, XCB_CONFIG_WINDOW_BORDER_WIDTH, {0});
+}
+
+void Configured(WindowRecord& window, const xcb_generic_event_t& event)
+{
+    const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    // One that tells of a place before the program's last move of it is already out of date.
+    const auto since = static_cast<std::int32_t>(event.full_sequence - window.movedBy);
+    if (window.unmanaged && (event.response_type & 0x80) == 0 && since >= 0) {
+        window.left = configured.x;
+        window.top = configured.y;
+    }
+    Placed(window);
 }
 
 // Some window managers place a new window by their own rules whatever its hints say, some only

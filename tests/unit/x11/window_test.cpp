@@ -1,6 +1,8 @@
 // The X window: what the window manager reads of it, its shape and the hints of its position.
 #include "support.h"
 
+#include <cstdio>
+
 namespace {
 
 using namespace x11test;
@@ -274,6 +276,55 @@ TEST(X11Position, TheHintsOfAnUnmappedWindowFollowItsPosition)
         EXPECT_EQ(hints.y, c.pixels + 100) << c.twips;
         EXPECT_FALSE(Viewable(IdOf(form)));
     }
+}
+
+// In a Wayland session a floating form's window is override-redirect, which no window manager
+// moves: it is where the program last put it, or where another client has moved it since. The
+// notice of a move of its own that a later one has overtaken does not put it back.
+int UnmanagedWindowPlaces()
+{
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    int failures = 0;
+    const auto check = [&failures](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what);
+            ++failures;
+        }
+    };
+    // Each notice of the server's is read once the loop has had a moment.
+    const auto settled = [](forms::Form& form, float left, float top) {
+        for (int i = 0; i < 100; ++i) {
+            Settle();
+            forms::DoEvents();
+            if (form.Left() == left * Twips && form.Top() == top * Twips)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    forms::Form form(Definition(40, 30, 100, 50));
+    form.Show();
+    Settle();
+    XWindowAttributes attributes{};
+    check(XGetWindowAttributes(Server(), IdOf(form), &attributes) && attributes.override_redirect,
+          "not override-redirect");
+    // The notice of the first move waits to be read when the second is asked for.
+    form.SetLeft(200 * Twips);
+    Settle();
+    form.SetLeft(300 * Twips);
+    forms::DoEvents();
+    check(form.Left() == 300 * Twips, "the notice of an earlier move put it back");
+    check(settled(form, 300, 50), "it stayed back where an earlier move put it");
+    XMoveWindow(Server(), IdOf(form), 321, 123);
+    XSync(Server(), False);
+    check(settled(form, 321, 123), "another client's move went unseen");
+    return failures;
+}
+
+TEST(X11Position, AnOverrideRedirectWindowIsWhereItWasPutOrWhereAnotherClientMovedIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process of its own, in a Wayland session
+    EXPECT_EXIT(std::_Exit(UnmanagedWindowPlaces()), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
