@@ -302,7 +302,8 @@ int UnmanagedWindowPlaces()
         }
         return false;
     };
-    forms::Form form(Definition(40, 30, 100, 50));
+    const forms::FormDefinition d = Definition(40, 30, 100, 50);  // the form keeps it
+    forms::Form form(d);
     form.Show();
     Settle();
     XWindowAttributes attributes{};
