@@ -114,6 +114,17 @@ class Compositor(Closing):
 
     # --- starting ------------------------------------------------------
 
+    def _runtime_folder(self, owner=None):
+        """XDG_RUNTIME_DIR for the compositor: its socket's path must fit a socket address (108
+        bytes), which one under a checkout's build/ may not, so a short folder of the run's own
+        in /tmp, removed at close and swept by a later run if this one is killed."""
+        sweep(Path('/tmp'), ('glimmerkin-wayland',))
+        runtime = Path(tempfile.mkdtemp(prefix=f'glimmerkin-wayland-{os.getpid()}-', dir='/tmp'))
+        self._short_runtime = runtime
+        if owner:
+            os.chown(runtime, *owner)
+        return runtime
+
     def _folder(self, name, owner=None):
         path = self.lane / name
         path.mkdir(mode=0o700)
@@ -153,13 +164,7 @@ class Compositor(Closing):
         return value
 
     def _start_sway(self):
-        # Its socket's path must fit a socket address: a short folder of the run's own in /tmp,
-        # swept by a later run if this one is killed.
-        sweep(Path('/tmp'), ('glimmerkin-sway',))
-        runtime = Path(tempfile.mkdtemp(prefix=f'glimmerkin-sway-{os.getpid()}-', dir='/tmp'))
-        self._short_runtime = runtime
-        if self.user:
-            os.chown(runtime, *self.user)
+        runtime = self._runtime_folder(self.user)
         home = self._folder('sway-home', self.user)
         facts = home / 'facts'
         config = home / 'config'
@@ -180,7 +185,7 @@ class Compositor(Closing):
         self.x.use_xwayland(display, runtime / socket)
 
     def _start_mutter(self):
-        runtime = self._folder('mutter-runtime')
+        runtime = self._runtime_folder()
         home = self._folder('mutter-home')
         script = self.lane / 'mutter.sh'
         script.write_text(_MUTTER)
@@ -208,7 +213,7 @@ class Compositor(Closing):
             / 'dist' / 'gnome-shell' / EXTENSION_UUID
         if not (extension / 'extension.js').is_file():
             raise CannotStart(f'no extension built at {extension}')
-        runtime = self._folder('shell-runtime')
+        runtime = self._runtime_folder()
         home = self._folder('shell-home')
         shutil.copytree(extension, home / '.local/share/gnome-shell/extensions' / EXTENSION_UUID)
         script = self.lane / 'shell.sh'
@@ -220,7 +225,7 @@ class Compositor(Closing):
         self._wait('extension', self.extension_enabled)
 
     def _start_kwin(self):
-        runtime = self._folder('kwin-runtime')
+        runtime = self._runtime_folder()
         home = self._folder('kwin-home')
         if self.xwayland_scale:
             (home / '.config').mkdir()
