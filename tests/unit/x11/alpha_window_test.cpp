@@ -22,19 +22,8 @@ using x11test::RegionOf;
 constexpr forms::Color Red = 0x0000FF, Blue = 0xFF0000, Black = 0;
 constexpr int Width = 10, Height = 6;
 
-int failures = 0;
-
-[[gnu::format(printf, 2, 3)]] void Check(bool ok, const char* what, ...)
-{
-    if (ok)
-        return;
-    ++failures;
-    std::va_list arguments;
-    va_start(arguments, what);
-    std::vfprintf(stderr, what, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-}
+using x11test::Check;
+using x11test::failures;
 
 unsigned char lastError = 0;
 int NoteError(Display*, XErrorEvent* error)

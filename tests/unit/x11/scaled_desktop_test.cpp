@@ -1,6 +1,7 @@
 // A desktop scaled by 2 (GDK_SCALE): the window and what it shows are twice the size that the
 // program counts in, and every position the program sees is in its own pixels. The scale is read
 // when the connection opens, so each case runs in a process of its own.
+#include "support.h"
 #include "form_testing.h"
 #include "forms/application.h"
 #include "forms/form.h"
@@ -23,20 +24,8 @@ namespace {
 
 constexpr forms::Color Red = 0x0000FF, Blue = 0xFF0000, Back = 0x00FF00;
 
-// Failures are counted and told on stderr, which the death test shows when the count is not 0.
-int failures = 0;
-
-[[gnu::format(printf, 2, 3)]] void Check(bool ok, const char* what, ...)
-{
-    if (ok)
-        return;
-    ++failures;
-    std::va_list arguments;
-    va_start(arguments, what);
-    std::vfprintf(stderr, what, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-}
+using x11test::Check;
+using x11test::failures;
 
 // The shared borderless test form, on a background of this file's own.
 forms::FormDefinition Definition(int width, int height, float left, float top)

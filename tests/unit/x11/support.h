@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +94,21 @@ using ::ScopedVariable;
 // An Xvfb of the test's own, with these arguments besides, for a case that runs in a process of
 // its own: the display's name, empty when it does not start.
 std::string StartOwnServer(pid_t& pid, const std::vector<std::string>& arguments);
+
+// For a case run in a process of its own: failures counted and told on stderr, which the death
+// test shows when the count it exits with is not 0.
+inline int failures = 0;
+[[gnu::format(printf, 2, 3)]] inline void Check(bool ok, const char* what, ...)
+{
+    if (ok)
+        return;
+    ++failures;
+    std::va_list arguments;
+    va_start(arguments, what);
+    std::vfprintf(stderr, what, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
 
 inline HRGN RegionOf(const std::vector<RECT>& rects)
 {
