@@ -13,11 +13,13 @@ namespace forms::x11 {
 
 namespace {
 
-const xcb_visualtype_t* FindVisual(const xcb_screen_t& screen, xcb_visualid_t id)
+// The screen's first visual that `accepts` (depth, visual).
+template <class Accepts>
+const xcb_visualtype_t* FirstVisual(const xcb_screen_t& screen, Accepts accepts)
 {
     for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths))
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals))
-            if (visuals.data->visual_id == id)
+            if (accepts(depths.data->depth, *visuals.data))
                 return visuals.data;
     return nullptr;
 }
@@ -25,18 +27,11 @@ const xcb_visualtype_t* FindVisual(const xcb_screen_t& screen, xcb_visualid_t id
 // 8 bits for each colour and 8 for alpha.
 const xcb_visualtype_t* AlphaVisual(const xcb_screen_t& screen)
 {
-    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem > 0; xcb_depth_next(&depths)) {
-        if (depths.data->depth != 32)
-            continue;
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0; xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t& v = *visuals.data;
-            const std::uint32_t colours = v.red_mask | v.green_mask | v.blue_mask;
-            if (v._class == XCB_VISUAL_CLASS_TRUE_COLOR && std::popcount(v.red_mask) == 8 &&
-                std::popcount(v.green_mask) == 8 && std::popcount(v.blue_mask) == 8 && std::popcount(colours) == 24)
-                return visuals.data;
-        }
-    }
-    return nullptr;
+    return FirstVisual(screen, [](std::uint8_t depth, const xcb_visualtype_t& v) {
+        const std::uint32_t colours = v.red_mask | v.green_mask | v.blue_mask;
+        return depth == 32 && v._class == XCB_VISUAL_CLASS_TRUE_COLOR && std::popcount(v.red_mask) == 8 &&
+               std::popcount(v.green_mask) == 8 && std::popcount(v.blue_mask) == 8 && std::popcount(colours) == 24;
+    });
 }
 
 // How the server lays out images of the depth; nothing when its pixels are not whole bytes.
@@ -67,15 +62,15 @@ WindowVisual ChooseVisual()
                 return WindowVisual{argb->visual_id,
                                     PixelFormat(argb->red_mask, argb->green_mask, argb->blue_mask,
                                                 ~(argb->red_mask | argb->green_mask | argb->blue_mask)),
-                                    *layout, true};
-    const xcb_visualtype_t* root = FindVisual(screen, screen.root_visual);
+                                    *layout};
+    const xcb_visualtype_t* root = FirstVisual(
+        screen, [&screen](std::uint8_t, const xcb_visualtype_t& v) { return v.visual_id == screen.root_visual; });
     if (!root || root->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
         throw Error("the screen shows no true colours");
     const std::optional<ImageLayout> layout = LayoutOf(screen.root_depth);
     if (!layout)
         throw Error("the screen's pixels are not whole bytes");
-    return WindowVisual{XCB_COPY_FROM_PARENT, PixelFormat(root->red_mask, root->green_mask, root->blue_mask), *layout,
-                        false};
+    return WindowVisual{XCB_COPY_FROM_PARENT, PixelFormat(root->red_mask, root->green_mask, root->blue_mask), *layout};
 }
 
 // PutImage's own fields before its pixels.

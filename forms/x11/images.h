@@ -85,7 +85,9 @@ struct WindowVisual {
     xcb_visualid_t id = XCB_COPY_FROM_PARENT;
     PixelFormat format;
     ImageLayout layout;  // its depth the windows'
-    bool alpha = false;  // with an alpha channel: what is not drawn is transparent (pixel 0)
+
+    // One of its own, with an alpha channel: what is not drawn is transparent (pixel 0).
+    bool Alpha() const noexcept { return id != XCB_COPY_FROM_PARENT; }
 };
 
 // Chosen once, at the first need, by one rule: the root's visual; where the server composites, a

@@ -253,13 +253,13 @@ std::unique_ptr<WindowRecord> CreateRecord(FormWindow& form, const platform::Win
     attributes.override_redirect = unmanaged ? 1u : 0u;
     attributes.event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     std::uint32_t mask = XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
-                         (visual.alpha ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP);
+                         (visual.Alpha() ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP);
     const xcb_window_t root = Root();
     // The record that takes the window down exists before the window, so that whatever fails
     // from here on leaves nothing on the server.
     auto window = std::make_unique<WindowRecord>(form, id, gc);
     std::uint8_t depth = XCB_COPY_FROM_PARENT;
-    if (visual.id != XCB_COPY_FROM_PARENT) {
+    if (visual.Alpha()) {
         depth = visual.layout.depth;
         window->colormap = xcb_generate_id(c);
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, window->colormap, root, visual.id);
