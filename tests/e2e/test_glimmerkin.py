@@ -132,13 +132,7 @@ class Desktop(unittest.TestCase):
 
     def start_second(self, g):
         """A second start, which ends at once, successfully."""
-        second = g.start()
-        try:
-            second.wait(10)
-        except Exception:
-            self.fail('the second copy is still running after 10 s')
-        self.assertEqual(second.returncode, 0, g.log())
-        self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
+        g.start_second()
         if NATIVE:
             self.assertIn(f'another copy is already running on display {self.x.name}; '
                           'its window is brought to the front', g.log())

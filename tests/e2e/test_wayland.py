@@ -344,13 +344,7 @@ class WaylandChecks:
 
     def test_a_second_start_ends_and_leaves_the_first(self):
         g, shown = self.launch()
-        second = g.start(ordinary_user=bool(self.comp.user))
-        try:
-            second.wait(10)
-        except Exception:
-            self.fail('the second copy is still running after 10 s')
-        self.assertEqual(second.returncode, 0, g.log())
-        self.assertIsNone(g.procs[0].poll(), 'the first copy ended')
+        g.start_second(ordinary_user=bool(self.comp.user))
         self.assertIn(f'another copy is already running on display {self.x.name}', g.log())
         self.stays_at(g, shown, 'the first face went')
 

@@ -152,6 +152,20 @@ class Glimmerkin(Closing):
         self.procs.append(proc)
         return proc
 
+    def start_second(self, **start):
+        """Another start beside the running copy, which is to end at once: its process, ended,
+        checked with the first still running. start: as start() takes it."""
+        second = self.start(**start)
+        try:
+            second.wait(10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError('the second copy is still running after 10 s') from None
+        if second.returncode != 0:
+            raise AssertionError(f'the second copy ended with {second.returncode}: {self.log()}')
+        if self.procs[0].poll() is not None:
+            raise AssertionError('the first copy ended')
+        return second
+
     def windows(self):
         """Viewable X windows of any copy: by title, or by pid of one we started."""
         pids = {p.pid for p in self.procs} | set(processes_in(self.folder))
