@@ -146,8 +146,10 @@ std::optional<Moment> TimerSchedule::RaiseDue(TimerHost& host)
         if (followed && !slot->restsAt && (!nextLook || slot->due < *nextLook))
             nextLook = slot->due;
     }
+    if (host.ToldEveryMove())
+        return std::nullopt;
     if (!nextLook && AnyResting(host))
-        nextLook = LookDue(host);  // none where every move is told
+        nextLook = LookDue(host);
     return nextLook;
 }
 

@@ -70,7 +70,8 @@ public:
     // first. Handlers may start and stop timers and take windows down, and may raise due timers
     // again themselves: what is due is listed first, and each is looked up again before its tick.
     // Returns when a tick will next look at the pointer: that of a timer that follows a moving
-    // pointer, else the resting timers' look; nothing when none will.
+    // pointer, else the resting timers' look; nothing when none will, as where every move is
+    // told: the ticks then read what was told, and ask nothing.
     std::optional<Moment> RaiseDue(TimerHost& host);
 
 private:

@@ -189,8 +189,8 @@ void DispatchEvents()
 
 void RaiseDueTimers()
 {
-    // The next question a tick will ask, asked ahead; none where the compositor tells.
-    if (const std::optional<Moment> look = State().timers.RaiseDue(host); look && !CompositorTellsPointer())
+    // The next question a tick will ask, asked ahead.
+    if (const std::optional<Moment> look = State().timers.RaiseDue(host))
         AskPointerAhead(FromMoment(*look));
 }
 

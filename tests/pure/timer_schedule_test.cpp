@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -275,6 +276,8 @@ TEST(TimerScheduleRest, WhereEveryMoveIsToldARestLooksNeverAndAChangeEndsIt)
     EXPECT_EQ(host.TimesOf(1, 1), (std::vector<int>{70, 140})) << "two still ticks, then no look, ever";
     EXPECT_EQ(host.TimesOf(1, 2), (std::vector<int>{1000, 2000, 3000, 4000, 5000}));
     EXPECT_EQ(host.looksAgain, 0);
+    EXPECT_TRUE(std::all_of(host.looks.begin(), host.looks.end(), [](int look) { return look < 0; }))
+        << "a tick that follows a told pointer asks nothing ahead either";
     EXPECT_TRUE(schedule.AnyResting(host));
     schedule.NoteChange();  // a position told
     host.RunUntil(6000);
