@@ -202,11 +202,16 @@ class Compositor(Closing):
         auth = self._wait('Xwayland authority', lambda: sorted(self.runtime.glob('.mutter-Xwaylandauth.*')))
         self.xauthority = str(auth[0])
         self._wait('Wayland socket', socket.exists)
-        os.environ['XAUTHORITY'] = self.xauthority  # the tests' own connection to it
+        self._use_xwayland(found.group(1), socket)
+
+    def _use_xwayland(self, display, socket):
+        """The tests' own connection to the compositor's Xwayland, with its authority."""
+        if self.xauthority:
+            os.environ['XAUTHORITY'] = self.xauthority
         try:
-            self.x.use_xwayland(found.group(1), socket)
+            self.x.use_xwayland(display, socket)
         finally:
-            os.environ.pop('XAUTHORITY')
+            os.environ.pop('XAUTHORITY', None)
 
     def _start_gnome_shell(self):
         extension = Path(os.environ.get('GLIMMERKIN_EXE', ROOT / 'build/linux/glimmerkin')).parent \
@@ -255,12 +260,7 @@ class Compositor(Closing):
                            env=dict(os.environ, DISPLAY=display, **({'XAUTHORITY': auth} if auth else {})),
                            check=True, timeout=30)
         self._side_by_side()
-        if auth:
-            os.environ['XAUTHORITY'] = auth
-        try:
-            self.x.use_xwayland(display, runtime / SOCKET)
-        finally:
-            os.environ.pop('XAUTHORITY', None)
+        self._use_xwayland(display, runtime / SOCKET)
 
     @staticmethod
     def _child_named(parent, name):
